@@ -1,0 +1,19 @@
+# Every dependency is a Debian package installed by scripts/bootstrap.
+find_package(PkgConfig REQUIRED)
+find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED)
+find_package(OpenSSL REQUIRED)
+find_package(CURL REQUIRED)
+find_package(PNG REQUIRED)
+find_package(JPEG REQUIRED)
+find_package(nlohmann_json 3 REQUIRED)
+find_package(GTest REQUIRED)
+find_package(benchmark REQUIRED)
+pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
+pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET liblz4)
+pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+
+# Debian's Lua 5.1 modules, linked statically into the host.
+foreach(mod cjson lpeg bitop socket mime)
+  find_library(LUA51_${mod}_LIB NAMES liblua5.1-${mod}.a lua5.1-${mod} REQUIRED)
+endforeach()
