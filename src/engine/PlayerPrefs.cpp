@@ -1,0 +1,109 @@
+#include "engine/PlayerPrefs.h"
+
+#include <fstream>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Debug.h"
+
+namespace engine {
+namespace {
+
+struct PrefsState {
+  std::mutex mutex;
+  std::filesystem::path file;
+  nlohmann::json values = nlohmann::json::object();
+};
+
+PrefsState& State() {
+  static PrefsState state;
+  return state;
+}
+
+void SaveLocked(PrefsState& state) {
+  if (state.file.empty()) return;
+  std::error_code ignored;
+  if (state.file.has_parent_path()) std::filesystem::create_directories(state.file.parent_path(), ignored);
+  auto temporary = state.file;
+  temporary += ".tmp";
+  {
+    std::ofstream out(temporary, std::ios::trunc);
+    out << state.values.dump(2) << "\n";
+    if (!out) {
+      Debug::LogError("PlayerPrefs: cannot write " + temporary.string());
+      return;
+    }
+  }
+  std::filesystem::rename(temporary, state.file, ignored);
+  if (ignored) Debug::LogError("PlayerPrefs: cannot replace " + state.file.string() + ": " + ignored.message());
+}
+
+template <class T>
+T Get(const std::string& key, T fallback) {
+  auto& state = State();
+  std::lock_guard lock(state.mutex);
+  auto it = state.values.find(key);
+  if (it == state.values.end()) return fallback;
+  try {
+    return it->get<T>();
+  } catch (const nlohmann::json::exception&) {
+    return fallback;
+  }
+}
+
+template <class T>
+void Set(const std::string& key, const T& value) {
+  auto& state = State();
+  std::lock_guard lock(state.mutex);
+  state.values[key] = value;
+}
+
+}  // namespace
+
+void PlayerPrefs::Open(const std::filesystem::path& file) {
+  auto& state = State();
+  std::lock_guard lock(state.mutex);
+  SaveLocked(state);
+  state.file = file;
+  state.values = nlohmann::json::object();
+  std::ifstream in(file);
+  if (!in) return;
+  try {
+    auto parsed = nlohmann::json::parse(in);
+    if (parsed.is_object()) state.values = std::move(parsed);
+  } catch (const nlohmann::json::exception& e) {
+    Debug::LogError("PlayerPrefs: " + file.string() + " is not a JSON object: " + e.what());
+  }
+}
+
+void PlayerPrefs::Save() {
+  std::lock_guard lock(State().mutex);
+  SaveLocked(State());
+}
+
+bool PlayerPrefs::HasKey(const std::string& key) {
+  std::lock_guard lock(State().mutex);
+  return State().values.contains(key);
+}
+
+void PlayerPrefs::DeleteKey(const std::string& key) {
+  std::lock_guard lock(State().mutex);
+  State().values.erase(key);
+}
+
+void PlayerPrefs::DeleteAll() {
+  std::lock_guard lock(State().mutex);
+  State().values = nlohmann::json::object();
+}
+
+int PlayerPrefs::GetInt(const std::string& key, int fallback) { return Get<int>(key, fallback); }
+void PlayerPrefs::SetInt(const std::string& key, int value) { Set(key, value); }
+float PlayerPrefs::GetFloat(const std::string& key, float fallback) { return Get<float>(key, fallback); }
+void PlayerPrefs::SetFloat(const std::string& key, float value) { Set(key, value); }
+std::string PlayerPrefs::GetString(const std::string& key, const std::string& fallback) {
+  return Get<std::string>(key, fallback);
+}
+void PlayerPrefs::SetString(const std::string& key, const std::string& value) { Set(key, value); }
+
+}  // namespace engine
