@@ -1,8 +1,15 @@
-# qz_library(NAME [DEPS ...]): the static library of one folder of src/,
-# built from every .cpp below src/NAME.
+# qz_library(NAME [DIR folder] [EXCLUDE folder] [DEPS ...]): the static library
+# of one folder of src/ (src/NAME unless DIR says otherwise), built from every
+# .cpp below it except those below src/EXCLUDE.
 function(qz_library name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${name}/*.cpp)
+  cmake_parse_arguments(ARG "" "DIR;EXCLUDE" "DEPS" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR ${name})
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${ARG_DIR}/*.cpp)
+  if(ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/src/${ARG_EXCLUDE}/")
+  endif()
   if(NOT sources)
     # A folder whose subsystem has not been written yet.
     add_library(qz_${name} INTERFACE)
