@@ -23,6 +23,8 @@ using RoutineYield = std::variant<std::monostate, std::shared_ptr<YieldInstructi
 // A resumable engine routine written as a C++20 coroutine:
 //   engine::Routine Blink() { for (;;) { co_yield nullptr; co_yield Wait(0.5); } }
 // It starts suspended; Resume runs it to its next co_yield or its end.
+// Beware of coroutine lambdas: captures live in the closure object, so the
+// lambda must outlive the routine (name it; never call a temporary lambda).
 class Routine {
  public:
   struct promise_type {

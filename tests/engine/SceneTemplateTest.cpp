@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/FrameLoop.h"
+#include "engine/GameObject.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/SceneManager.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+using engine::FrameLoop;
+using engine::GameObject;
+using engine::SceneManager;
+
+struct Label : engine::Behaviour {
+  std::string text;
+  bool childSeenAtAwake = false;
+  void Awake() override { childSeenAtAwake = transform()->childCount() > 0; }
+};
+
+void RegisterLabel() {
+  engine::ComponentRegistry::Register("Label", [](GameObject& object, const nlohmann::json& properties) {
+    object.AddComponent<Label>()->text = properties.value("text", "");
+  });
+}
+
+const char* kScene = R"({
+  "name": "Start",
+  "objects": [
+    {"name": "UI", "rect": {"sizeDelta": [1024, 768]}, "components": [{"type": "Label", "text": "root"}],
+     "children": [
+       {"name": "UILoading", "active": false, "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+        "children": [{"name": "Text_Loading", "rect": {}, "components": [{"type": "Label", "text": "..."}]}]}
+     ]}
+  ]})";
+
+TEST(SceneTemplates, BuildObjectsComponentsAndActiveFlags) {
+  FrameLoop loop;
+  RegisterLabel();
+  SceneManager::LoadScene(nlohmann::json::parse(kScene));
+  GameObject* ui = GameObject::Find("UI");
+  ASSERT_NE(ui, nullptr);
+  EXPECT_EQ(SceneManager::activeSceneName(), "Start");
+  auto* label = ui->GetComponent<Label>();
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text, "root");
+  EXPECT_TRUE(label->childSeenAtAwake) << "components wake once the object is complete";
+  auto* loading = ui->transform()->Find("UILoading");
+  ASSERT_NE(loading, nullptr);
+  EXPECT_FALSE(loading->gameObject()->activeSelf());
+  EXPECT_EQ(loading->gameObject()->rectTransform()->rect().width, 1024);
+}
+
+TEST(SceneTemplates, LoadingAnotherSceneKeepsOnlyPersistentObjects) {
+  FrameLoop loop;
+  RegisterLabel();
+  auto kept = GameObject::Create("Coroutines");
+  GameObject::DontDestroyOnLoad(kept.get());
+  auto dropped = GameObject::Create("Temporary");
+  SceneManager::LoadScene(nlohmann::json::parse(kScene));
+  EXPECT_FALSE(kept->destroyed());
+  EXPECT_TRUE(dropped->destroyed());
+}
+
+TEST(SceneTemplates, MalformedTemplatesFailWithTheirReason) {
+  FrameLoop loop;
+  RegisterLabel();
+  struct Case {
+    const char* json;
+    const char* reason;
+  } cases[] = {
+      {R"({"name": "x"})", "\"objects\""},
+      {R"({"objects": [{"active": true}]})", "\"name\""},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})", "unknown component type 'Nope'"},
+      {R"({"objects": [{"name": "A", "rect": {"pivot": [1]}}]})", "A.rect.pivot"},
+  };
+  for (const auto& c : cases) {
+    try {
+      SceneManager::LoadScene(nlohmann::json::parse(c.json));
+      ADD_FAILURE() << "accepted " << c.json;
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(Preferences, SurviveReopeningAndToleratesACorruptFile) {
+  testsupport::TempDir dir;
+  auto file = dir / "prefs.json";
+  engine::PlayerPrefs::Open(file);
+  engine::PlayerPrefs::SetInt("level", 7);
+  engine::PlayerPrefs::SetString("name", "\xe5\xb0\x8f\xe6\x98\x8e");
+  engine::PlayerPrefs::Save();
+  engine::PlayerPrefs::Open(dir / "other.json");
+  EXPECT_FALSE(engine::PlayerPrefs::HasKey("level"));
+  engine::PlayerPrefs::Open(file);
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("level"), 7);
+  EXPECT_EQ(engine::PlayerPrefs::GetString("name"), "\xe5\xb0\x8f\xe6\x98\x8e");
+  EXPECT_EQ(engine::PlayerPrefs::GetFloat("missing", 1.5f), 1.5f);
+
+  testsupport::WriteFile(dir / "broken.json", "{not json");
+  testsupport::LogCapture capture;
+  engine::PlayerPrefs::Open(dir / "broken.json");
+  EXPECT_FALSE(engine::PlayerPrefs::HasKey("level"));
+  EXPECT_TRUE(capture.Contains(engine::LogType::Error, "broken.json"));
+  engine::PlayerPrefs::Open({});
+}
+
+}  // namespace
