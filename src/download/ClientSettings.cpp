@@ -1,0 +1,212 @@
+#include "download/ClientSettings.h"
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "download/ProjectSetting.h"
+#include "download/RMSGlobal.h"
+#include "engine/Application.h"
+
+namespace qz {
+namespace {
+
+using Json = nlohmann::json;
+
+constexpr const char* kSettingsOption = "settings";
+constexpr const char* kOfflineKey = "offline";
+constexpr const char* kOfflineOption = "offline";
+constexpr const char* kMask = "********";
+
+// The text settings: file key, option name, whether the value is a secret.
+struct TextSetting {
+  const char* key;
+  const char* option;
+  bool secret;
+  std::string ClientSettings::*field;
+  const char* help;
+};
+
+const TextSetting kTextSettings[] = {
+    {"updateServer", "update-server", false, &ClientSettings::updateServer, "update server base address, ending in /vud/"},
+    {"ftpHost", "ftp-host", false, &ClientSettings::ftpHost, "FTP server host name"},
+    {"ftpAccount", "ftp-account", false, &ClientSettings::ftpAccount, "FTP account"},
+    {"ftpPassword", "ftp-password", true, &ClientSettings::ftpPassword, "FTP password"},
+    {"cipherKey", "cipher-key", true, &ClientSettings::cipherKey, "16-character cipher key"},
+    {"cipherIV", "cipher-iv", true, &ClientSettings::cipherIV, "16-character cipher IV"},
+    {"bundleId", "bundle-id", false, &ClientSettings::bundleId, "store package identifier"},
+    {"facebookId", "facebook-id", false, &ClientSettings::facebookId, "Facebook application identifier"},
+    {"facebookName", "facebook-name", false, &ClientSettings::facebookName, "Facebook display name"},
+};
+
+constexpr const char* kCaFileKey = "caFile";
+constexpr const char* kCaFileOption = "ca-file";
+
+const TextSetting* FindTextSetting(const std::string& key) {
+  for (const auto& setting : kTextSettings) {
+    if (key == setting.key) return &setting;
+  }
+  return nullptr;
+}
+
+std::string ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw SettingsError("cannot read settings file " + path.string());
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::string ExpectString(const Json& value, const std::string& key, const std::string& sourceName) {
+  if (!value.is_string()) throw SettingsError(sourceName + ": setting \"" + key + "\" must be a text");
+  return value.get<std::string>();
+}
+
+// "line 2, column 5 (byte 17)" of a 1-based byte position from the parser.
+std::string Position(const std::string& text, std::size_t byte) {
+  std::size_t end = std::min(byte == 0 ? 0 : byte - 1, text.size());
+  std::size_t line = 1, column = 1;
+  for (std::size_t i = 0; i < end; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column) + " (byte " + std::to_string(byte) + ")";
+}
+
+void CheckUpdateServer(const std::string& address) {
+  if (address.empty()) return;
+  bool knownScheme = address.rfind("https://", 0) == 0 || address.rfind("http://", 0) == 0 ||
+                     address.rfind("file://", 0) == 0;
+  if (!knownScheme) {
+    throw SettingsError("update server address \"" + address + "\" must be an http, https or file address");
+  }
+  const std::string ending = "/vud/";
+  if (address.size() < ending.size() || address.compare(address.size() - ending.size(), ending.size(), ending) != 0) {
+    throw SettingsError("update server address \"" + address + "\" must end in \"/vud/\"");
+  }
+}
+
+void CheckCipherText(const std::string& text, const char* key) {
+  if (text.size() != 16) {
+    throw SettingsError(std::string("setting \"") + key + "\" must be exactly 16 bytes, got " +
+                        std::to_string(text.size()));
+  }
+}
+
+}  // namespace
+
+ClientSettings::ClientSettings()
+    : ftpAccount(ProjectSetting::kDefaultFtpAccount),
+      ftpPassword(ProjectSetting::kDefaultFtpPassword),
+      cipherKey(ProjectSetting::kDefaultCipherKey),
+      cipherIV(ProjectSetting::kDefaultCipherIV) {}
+
+ClientSettings ClientSettings::LoadFile(const std::filesystem::path& path) {
+  return Parse(ReadWholeFile(path), path.string());
+}
+
+ClientSettings ClientSettings::Parse(const std::string& text, const std::string& sourceName) {
+  Json document;
+  try {
+    document = Json::parse(text);
+  } catch (const Json::parse_error& failure) {
+    // The parser's own message quotes the text it read, which may be a secret.
+    throw SettingsError("settings file " + sourceName + " is not valid JSON at " + Position(text, failure.byte));
+  }
+  if (!document.is_object()) throw SettingsError("settings file " + sourceName + " must hold a JSON object");
+
+  ClientSettings settings;
+  for (const auto& [key, value] : document.items()) {
+    if (const TextSetting* setting = FindTextSetting(key)) {
+      settings.*(setting->field) = ExpectString(value, key, sourceName);
+    } else if (key == kCaFileKey) {
+      settings.caFile = ExpectString(value, key, sourceName);
+    } else if (key == kOfflineKey) {
+      if (!value.is_boolean()) throw SettingsError(sourceName + ": setting \"offline\" must be true or false");
+      settings.offline = value.get<bool>();
+    } else {
+      throw SettingsError(sourceName + ": unknown setting \"" + key + "\"");
+    }
+  }
+  return settings;
+}
+
+ClientSettings ClientSettings::FromArguments(const engine::ArgParser& args) {
+  ClientSettings settings;
+  if (auto file = args.Value(kSettingsOption)) settings = LoadFile(*file);
+  settings.ApplyArguments(args);
+  return settings;
+}
+
+std::vector<std::string> ClientSettings::ValueOptions() {
+  std::vector<std::string> options{kSettingsOption, kCaFileOption};
+  for (const auto& setting : kTextSettings) options.emplace_back(setting.option);
+  return options;
+}
+
+std::vector<std::string> ClientSettings::FlagOptions() { return {kOfflineOption}; }
+
+std::string ClientSettings::OptionsHelp() {
+  std::ostringstream help;
+  help << "  --settings FILE        JSON settings file\n";
+  for (const auto& setting : kTextSettings) {
+    std::string option = std::string("--") + setting.option + " VALUE";
+    help << "  " << option << std::string(option.size() < 23 ? 23 - option.size() : 1, ' ') << setting.help << "\n";
+  }
+  help << "  --ca-file FILE         extra trusted certificate authorities (PEM)\n";
+  help << "  --offline              report no internet reachability\n";
+  return help.str();
+}
+
+void ClientSettings::ApplyArguments(const engine::ArgParser& args) {
+  for (const auto& setting : kTextSettings) {
+    if (auto value = args.Value(setting.option)) this->*(setting.field) = *value;
+  }
+  if (auto value = args.Value(kCaFileOption)) caFile = *value;
+  if (args.Has(kOfflineOption)) offline = true;
+}
+
+void ClientSettings::Validate() const {
+  CheckUpdateServer(updateServer);
+  CheckCipherText(cipherKey, "cipherKey");
+  CheckCipherText(cipherIV, "cipherIV");
+  if (!caFile.empty() && !std::filesystem::is_regular_file(caFile)) {
+    throw SettingsError("CA file " + caFile.string() + " does not exist or is not a file");
+  }
+}
+
+void ClientSettings::Apply() const {
+  Validate();
+  RMSGlobal::SetHttpPath(updateServer);
+  ProjectSetting::SetFtpAddress(ftpHost);
+  ProjectSetting::SetFtpAccount(ftpAccount);
+  ProjectSetting::SetFtpPassword(ftpPassword);
+  ProjectSetting::SetEnCryptKey(cipherKey);
+  ProjectSetting::SetEnCryptIV(cipherIV);
+  ProjectSetting::SetBundleId(bundleId);
+  ProjectSetting::SetFacebookId(facebookId);
+  ProjectSetting::SetFacebookName(facebookName);
+  engine::Application::SetOffline(offline);
+}
+
+std::string ClientSettings::Describe() const {
+  std::ostringstream text;
+  for (const auto& setting : kTextSettings) {
+    const std::string& value = this->*(setting.field);
+    text << setting.key << " = ";
+    if (setting.secret) text << (value.empty() ? "" : kMask);
+    else text << '"' << value << '"';
+    text << "\n";
+  }
+  text << kCaFileKey << " = \"" << caFile.string() << "\"\n";
+  text << kOfflineKey << " = " << (offline ? "true" : "false") << "\n";
+  return text.str();
+}
+
+}  // namespace qz

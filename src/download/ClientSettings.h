@@ -1,0 +1,78 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/CommandLine.h"
+
+namespace qz {
+
+// A settings file or option that cannot be used; the message names the file,
+// key or value (never a secret's value).
+class SettingsError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The values that deployment decides: one JSON settings file plus command-line
+// overrides. Keys of the file (all optional; see docs/settings.md):
+//
+//   "updateServer"  base address of the update server, ending in "/vud/"
+//                   (http, https or file address), e.g. "https://cdn.example/vud/"
+//   "ftpHost"       host name of the publishing tools' FTP server
+//   "ftpAccount"    FTP account, default "FTPUser"
+//   "ftpPassword"   FTP password, default "26193850"                  (secret)
+//   "cipherKey"     16-character AES key text, default "9081726354637281" (secret)
+//   "cipherIV"      16-character AES IV text, default "3962815047392816"  (secret)
+//   "bundleId"      store package identifier
+//   "facebookId"    Facebook application identifier
+//   "facebookName"  display name of the application on Facebook
+//   "caFile"        PEM file of extra trusted certificate authorities (local servers)
+//   "offline"       true: the application reports no internet reachability
+//
+// Each key has an option of the same meaning: --update-server, --ftp-host,
+// --ftp-account, --ftp-password, --cipher-key, --cipher-iv, --bundle-id,
+// --facebook-id, --facebook-name, --ca-file, --offline; --settings FILE names the file.
+class ClientSettings {
+ public:
+  std::string updateServer;
+  std::string ftpHost;
+  std::string ftpAccount;
+  std::string ftpPassword;
+  std::string cipherKey;
+  std::string cipherIV;
+  std::string bundleId;
+  std::string facebookId;
+  std::string facebookName;
+  std::filesystem::path caFile;
+  bool offline = false;
+
+  // The defaults.
+  ClientSettings();
+
+  // Reads a settings file over the defaults; throws SettingsError.
+  static ClientSettings LoadFile(const std::filesystem::path& path);
+  // Reads settings text; sourceName names it in errors.
+  static ClientSettings Parse(const std::string& text, const std::string& sourceName);
+  // The file named by --settings (if any), then the other options over it.
+  static ClientSettings FromArguments(const engine::ArgParser& args);
+
+  // The option names that FromArguments reads, for building an ArgParser.
+  static std::vector<std::string> ValueOptions();
+  static std::vector<std::string> FlagOptions();
+  // Lines for a command's --help (no secret defaults).
+  static std::string OptionsHelp();
+
+  void ApplyArguments(const engine::ArgParser& args);
+  // Throws SettingsError when a value cannot be used.
+  void Validate() const;
+  // Validates, then hands the values to ProjectSetting, RMSGlobal, the
+  // application facts and the HTTP transport.
+  void Apply() const;
+  // One "key = value" line per setting, secrets masked.
+  std::string Describe() const;
+};
+
+}  // namespace qz
