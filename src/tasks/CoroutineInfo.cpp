@@ -1,0 +1,15 @@
+#include "tasks/CoroutineInfo.h"
+
+#include "engine/Time.h"
+
+namespace qz {
+
+double CoroutineInfo::elapsedTime() const { return ended_ ? 0 : engine::Time::time() - startTime_; }
+
+double CoroutineInfo::PendingTime() const { return ended_ ? 0 : engine::Time::time() - lastExecuteTime_; }
+
+void CoroutineInfo::Stop() {
+  if (!ended_) stopped_ = true;
+}
+
+}  // namespace qz

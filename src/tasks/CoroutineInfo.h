@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <stack>
+#include <string>
+#include <vector>
+
+#include "engine/Coroutine.h"
+#include "tasks/TaskBody.h"
+
+namespace qz {
+
+class CoroutineInfo;
+
+// Why a task finished.
+enum class ENotifyCause : std::uint8_t {
+  None = 0,     // never reported
+  Ok = 1,       // the body ran to its end
+  TimeOut = 2,  // the deadline passed
+  Break = 3,    // the task was stopped
+  Error = 4,    // the body threw
+};
+
+// Called once when a task has finished.
+using CoroutineNotify = std::function<void(const std::shared_ptr<CoroutineInfo>& coroutineInfo, ENotifyCause notifyCause)>;
+
+// The record of one scheduler task. The scheduler owns it while the task is
+// registered; callers may keep it as long as they like. Times are on the game
+// clock (scaled, read at frame start), in seconds.
+class CoroutineInfo {
+ public:
+  CoroutineInfo() = default;
+  CoroutineInfo(const CoroutineInfo&) = delete;
+  CoroutineInfo& operator=(const CoroutineInfo&) = delete;
+
+  // The engine routine that currently drives this task; null while the task
+  // is parked on an event.
+  const std::shared_ptr<engine::Coroutine>& coroutine() const { return coroutine_; }
+  const void* sender() const { return sender_; }
+  const std::string& errorMessage() const { return errorMessage_; }
+
+  // Game time since Start; 0 once ended.
+  double elapsedTime() const;
+  // Game time since the last step; 0 once ended.
+  double PendingTime() const;
+  bool IsRunning() const { return !ended_ && index_ >= 0; }
+  // Asks the task to stop at its next pass (no effect once ended).
+  void Stop();
+
+  double startTime() const { return startTime_; }
+  double timeout() const { return timeout_; }  // absolute deadline; 0 = none
+  double lastExecuteTime() const { return lastExecuteTime_; }
+  bool stopped() const { return stopped_; }
+  bool ended() const { return ended_; }
+  std::uint8_t delay() const { return delay_; }
+  int index() const { return index_; }
+  std::size_t nestingDepth() const { return enumeratorStack_.size(); }
+
+ private:
+  friend class Coroutines;
+  friend class CoroutineList;
+
+  std::stack<TaskBody, std::vector<TaskBody>> enumeratorStack_;  // parents of the nested body
+  TaskBody currentEnumerator_;                                   // stepped next
+  CoroutineNotify notifyHandler_;
+  double startTime_ = 0;
+  double timeout_ = 0;
+  double lastExecuteTime_ = 0;
+  bool stopped_ = false;
+  bool ended_ = false;
+  bool parked_ = false;
+  std::uint8_t delay_ = 0;
+  int index_ = -1;
+  std::shared_ptr<engine::Coroutine> coroutine_;
+  const void* sender_ = nullptr;
+  std::string errorMessage_;
+};
+
+}  // namespace qz

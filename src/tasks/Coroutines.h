@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+#include "engine/Component.h"
+#include "engine/Coroutine.h"
+#include "engine/Routine.h"
+#include "tasks/CoroutineEvent.h"
+#include "tasks/CoroutineInfo.h"
+#include "tasks/CoroutineList.h"
+#include "tasks/TaskBody.h"
+
+namespace qz {
+
+// The result of one step of a task.
+enum class EExecuteState : std::uint8_t {
+  Break = 0,     // nothing left to run
+  Continue = 1,  // suspended; hand the value to the engine
+  Error = 2,     // the body failed
+  Pending = 3,   // the body yielded a CoroutineEvent
+};
+
+struct ExecuteResult {
+  TaskYield current;  // what the engine waits for, or the event
+  EExecuteState executeState = EExecuteState::Break;
+};
+
+// Runs the program's long jobs as cooperative tasks on the main thread. Each
+// task body is wrapped in a driver (an engine routine) that adds nesting of
+// bodies, an optional deadline, stop requests, a completion notice with its
+// cause, parking on events and an optional per-frame time budget.
+//
+//   auto task = qz::Coroutines::Start(Download(), [](auto& info, qz::ENotifyCause cause) { ... });
+//
+// The scheduler is a component on its own scene object "Coroutines", made on
+// first use. Everything runs on the main thread; Start, the event releases
+// and the completion handlers run task code inside the caller's call.
+class Coroutines final : public engine::Behaviour {
+ public:
+  static constexpr std::uint8_t MAX_DELAY_TIMES = 3;
+  static constexpr int CAPACITY_DEFAULT_SIZE = 128;
+  static constexpr int CAPACITY_ADD_SIZE = 128;
+
+  // Returns an integer drawn uniformly from 0..3.
+  using RandomSource = std::function<int()>;
+
+  static Coroutines* instance();
+
+  // Registers a task and runs its first slice at once. timeOut is in seconds
+  // of game time; 0 means none. sender is an owner tag for StopCoroutine.
+  static std::shared_ptr<CoroutineInfo> Start(TaskBody enumerator);
+  static std::shared_ptr<CoroutineInfo> Start(TaskBody enumerator, double timeout);
+  static std::shared_ptr<CoroutineInfo> Start(TaskBody enumerator, CoroutineNotify notifyHandler);
+  static std::shared_ptr<CoroutineInfo> Start(TaskBody enumerator, CoroutineNotify notifyHandler, double timeOut);
+  static std::shared_ptr<CoroutineInfo> Start(TaskBody enumerator, CoroutineNotify notifyHandler, const void* sender);
+  static std::shared_ptr<CoroutineInfo> Start(TaskBody enumerator, CoroutineNotify notifyHandler, const void* sender,
+                                              double timeOut);
+
+  static bool Exist(const CoroutineInfo* coroutineInfo);
+  static bool Exist(const std::shared_ptr<CoroutineInfo>& coroutineInfo) { return Exist(coroutineInfo.get()); }
+  // Budget for task steps in frames that follow a frame slower than 1/fps;
+  // fps <= 0 or maxCost <= 0 switches it off.
+  static void SetCostTimeLimit(int fps, double maxCost);
+  // Asks every registered task to stop.
+  static void StopCoroutine();
+  // Asks every registered task whose owner tag is this very sender to stop.
+  static void StopCoroutine(const void* sender);
+  static int coroutineCount();
+  // Where postponement draws come from (tests); null restores the default.
+  static void SetRandomSource(RandomSource source);
+
+  const CoroutineList& coroutineList() const { return coroutineList_; }
+  double elapsedTime() const { return elapsedTime_; }
+  double fpsGap() const { return fpsGap_; }
+  double maxCost() const { return maxCost_; }
+  bool executeAdj() const { return executeAdj_; }
+  bool overTime() const { return overTime_; }
+
+  // Completion handler for tasks that have none.
+  CoroutineNotify notifyHandler;
+
+  void Awake() override;
+  void Update() override;
+
+ private:
+  friend class CoroutineEvent;
+
+  // Starts a fresh driver for the record and keeps its engine handle.
+  void RunDriver(const std::shared_ptr<CoroutineInfo>& coroutineInfo);
+  engine::Routine Drive(std::shared_ptr<CoroutineInfo> coroutineInfo);
+  bool Postpone(CoroutineInfo& coroutineInfo);
+  ExecuteResult Execute(CoroutineInfo& coroutineInfo);
+  static ExecuteResult Classify(CoroutineInfo& coroutineInfo, TaskYield yielded);
+  static ExecuteResult Fail(CoroutineInfo& coroutineInfo, std::string message);
+  void Finish(const std::shared_ptr<CoroutineInfo>& coroutineInfo, ENotifyCause cause);
+  static void Park(const std::shared_ptr<CoroutineInfo>& coroutineInfo, CoroutineEvent& event);
+  static int DrawRandom();
+
+  static inline std::weak_ptr<Coroutines> m_Instance;
+
+  CoroutineList coroutineList_{CAPACITY_DEFAULT_SIZE};
+  double elapsedTime_ = 0;  // real time at the start of this frame
+  double fpsGap_ = 0;       // target frame interval; 0 = budget off
+  double maxCost_ = 0;      // task-step time allowed in a late frame
+  bool executeAdj_ = false;
+  bool overTime_ = false;
+};
+
+}  // namespace qz

@@ -1,0 +1,160 @@
+#pragma once
+
+#include <any>
+#include <coroutine>
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include "engine/Coroutine.h"
+#include "engine/Routine.h"
+#include "engine/YieldInstruction.h"
+
+namespace qz {
+
+class CoroutineEvent;
+class TaskBodyPromise;
+
+// The body of a scheduler task, written as a C++20 coroutine. Each co_yield
+// ends one slice of work and says what the task waits for:
+//
+//   qz::TaskBody Download(std::shared_ptr<engine::WebRequest> request) {
+//     co_yield nullptr;                  // one frame
+//     co_yield request;                  // until the request is done
+//     co_yield engine::Wait(0.5);        // any engine wait instruction
+//     co_yield Unpack();                 // another body, run nested
+//     co_yield &readyEvent;              // parked until the event releases it
+//     co_return;
+//   }
+//
+// Any other value is handed to the engine unchanged (it waits one frame). A
+// failure thrown in the body ends the task with an error. The body starts
+// suspended; the scheduler runs it with Resume.
+class TaskBody {
+ public:
+  using promise_type = TaskBodyPromise;
+  using Handle = std::coroutine_handle<TaskBodyPromise>;
+
+  TaskBody() = default;
+  explicit TaskBody(Handle handle) : handle_(handle) {}
+  TaskBody(TaskBody&& other) noexcept : handle_(std::exchange(other.handle_, {})) {}
+  TaskBody& operator=(TaskBody&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      handle_ = std::exchange(other.handle_, {});
+    }
+    return *this;
+  }
+  ~TaskBody() { Reset(); }
+
+  bool valid() const { return static_cast<bool>(handle_); }
+  bool done() const { return !handle_ || handle_.done(); }
+  // Runs the body to its next co_yield; false once it has ended. A failure
+  // thrown in the body is rethrown here.
+  inline bool Resume();
+  // Holds what the body yielded last.
+  inline TaskBodyPromise& promise() const;
+
+ private:
+  void Reset() {
+    if (handle_) handle_.destroy();
+    handle_ = {};
+  }
+  Handle handle_;
+};
+
+// What a body yielded, sorted into the kinds the scheduler tells apart.
+using TaskYield = std::variant<std::monostate, CoroutineEvent*, std::shared_ptr<CoroutineEvent>,
+                               std::shared_ptr<engine::YieldInstruction>, std::shared_ptr<engine::WebRequest>,
+                               TaskBody, std::any>;
+
+namespace detail {
+
+template <class T>
+struct IsTaskYieldKind : std::false_type {};
+template <>
+struct IsTaskYieldKind<std::nullptr_t> : std::true_type {};
+template <>
+struct IsTaskYieldKind<CoroutineEvent*> : std::true_type {};
+template <>
+struct IsTaskYieldKind<std::shared_ptr<CoroutineEvent>> : std::true_type {};
+template <>
+struct IsTaskYieldKind<std::shared_ptr<engine::WebRequest>> : std::true_type {};
+template <>
+struct IsTaskYieldKind<TaskBody> : std::true_type {};
+template <>
+struct IsTaskYieldKind<std::any> : std::true_type {};
+template <class T>
+struct IsTaskYieldKind<std::shared_ptr<T>> : std::is_base_of<engine::YieldInstruction, T> {};
+
+}  // namespace detail
+
+class TaskBodyPromise {
+ public:
+  TaskYield yielded;
+  std::exception_ptr failure;
+
+  TaskBody get_return_object() { return TaskBody(TaskBody::Handle::from_promise(*this)); }
+  std::suspend_always initial_suspend() noexcept { return {}; }
+  std::suspend_always final_suspend() noexcept { return {}; }
+  void return_void() {}
+  void unhandled_exception() { failure = std::current_exception(); }
+
+  // A null value of any kind counts as nothing: wait one frame.
+  std::suspend_always yield_value(std::nullptr_t) {
+    yielded = std::monostate{};
+    return {};
+  }
+  std::suspend_always yield_value(CoroutineEvent* event) { return Store(event); }
+  std::suspend_always yield_value(std::shared_ptr<CoroutineEvent> event) { return Store(std::move(event)); }
+  template <class T>
+    requires std::is_base_of_v<engine::YieldInstruction, T>
+  std::suspend_always yield_value(std::shared_ptr<T> instruction) {
+    return Store(std::shared_ptr<engine::YieldInstruction>(std::move(instruction)));
+  }
+  std::suspend_always yield_value(std::shared_ptr<engine::WebRequest> request) { return Store(std::move(request)); }
+  std::suspend_always yield_value(TaskBody&& nested) {
+    if (nested.valid()) {
+      yielded = std::move(nested);
+    } else {
+      yielded = std::monostate{};
+    }
+    return {};
+  }
+  std::suspend_always yield_value(std::any value) {
+    yielded = std::move(value);
+    return {};
+  }
+  template <class T>
+    requires(!detail::IsTaskYieldKind<std::remove_cvref_t<T>>::value && std::is_copy_constructible_v<std::decay_t<T>>)
+  std::suspend_always yield_value(T&& value) {
+    yielded = std::any(std::forward<T>(value));
+    return {};
+  }
+
+ private:
+  template <class Pointer>
+  std::suspend_always Store(Pointer value) {
+    if (value) {
+      yielded = std::move(value);
+    } else {
+      yielded = std::monostate{};
+    }
+    return {};
+  }
+};
+
+bool TaskBody::Resume() {
+  if (done()) return false;
+  handle_.resume();
+  TaskBodyPromise& state = handle_.promise();
+  if (state.failure) std::rethrow_exception(std::exchange(state.failure, nullptr));
+  return !handle_.done();
+}
+
+TaskBodyPromise& TaskBody::promise() const { return handle_.promise(); }
+
+}  // namespace qz
