@@ -1,0 +1,93 @@
+#include "compression/ByteSink.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+#include "compression/CompressError.h"
+#include "engine/FileError.h"
+
+namespace qz {
+namespace {
+
+CompressError FileFailure(const std::string& what, const std::filesystem::path& path) {
+  return CompressError(what + " " + engine::FileError::Describe(errno, path));
+}
+
+}  // namespace
+
+std::filesystem::path FileSink::TemporaryPathFor(const std::filesystem::path& destination) {
+  std::filesystem::path temporary = destination;
+  temporary += ".tmp";
+  return temporary;
+}
+
+FileSink::FileSink(std::filesystem::path destination)
+    : destination_(std::move(destination)), temporary_(TemporaryPathFor(destination_)) {
+  fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd_ < 0) throw FileFailure("cannot create", temporary_);
+}
+
+FileSink FileSink::StandardOutput() {
+  FileSink sink;
+  sink.destination_ = "standard output";
+  sink.fd_ = STDOUT_FILENO;
+  sink.isStandardOutput_ = true;
+  return sink;
+}
+
+FileSink::FileSink(FileSink&& other) noexcept
+    : destination_(std::move(other.destination_)),
+      temporary_(std::move(other.temporary_)),
+      fd_(std::exchange(other.fd_, -1)),
+      isStandardOutput_(other.isStandardOutput_),
+      length_(other.length_) {}
+
+FileSink::~FileSink() { Abandon(); }
+
+void FileSink::Abandon() noexcept {
+  if (fd_ < 0 || isStandardOutput_) return;
+  ::close(fd_);
+  fd_ = -1;
+  std::error_code ignored;
+  std::filesystem::remove(temporary_, ignored);
+}
+
+void FileSink::Write(std::span<const std::uint8_t> bytes) {
+  if (fd_ < 0) throw CompressError("write to closed file " + destination_.string());
+  const std::filesystem::path& path = isStandardOutput_ ? destination_ : temporary_;
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd_, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      throw FileFailure("cannot write", path);
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(written));
+    length_ += static_cast<std::uint64_t>(written);
+  }
+}
+
+void FileSink::Commit() {
+  if (fd_ < 0) throw CompressError("commit of closed file " + destination_.string());
+  if (isStandardOutput_) return;
+  int fd = std::exchange(fd_, -1);
+  if (::close(fd) != 0) {
+    int error = errno;
+    std::error_code ignored;
+    std::filesystem::remove(temporary_, ignored);
+    errno = error;
+    throw FileFailure("cannot write", temporary_);
+  }
+  if (std::rename(temporary_.c_str(), destination_.c_str()) != 0) {
+    int error = errno;
+    std::error_code ignored;
+    std::filesystem::remove(temporary_, ignored);
+    errno = error;
+    throw FileFailure("cannot rename " + temporary_.string() + " to", destination_);
+  }
+}
+
+}  // namespace qz

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+namespace qz {
+
+// Bytes written front to back: an LZ4 stream's or a decompression's output.
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  virtual void Write(std::span<const std::uint8_t> bytes) = 0;
+};
+
+// A growable buffer in memory.
+class MemorySink final : public ByteSink {
+ public:
+  void Write(std::span<const std::uint8_t> bytes) override { bytes_.insert(bytes_.end(), bytes.begin(), bytes.end()); }
+  std::vector<std::uint8_t>& bytes() { return bytes_; }
+
+ private:
+  std::vector<std::uint8_t> bytes_;
+};
+
+// A new file, written under a temporary name beside the destination and
+// renamed into place by Commit, so that a failure never leaves a partial file
+// under the final name (an existing file is replaced only then). Without
+// Commit the temporary file is removed. Standard output is written directly.
+class FileSink final : public ByteSink {
+ public:
+  explicit FileSink(std::filesystem::path destination);
+  static FileSink StandardOutput();
+  FileSink(FileSink&& other) noexcept;
+  FileSink& operator=(FileSink&&) = delete;
+  ~FileSink() override;
+
+  void Write(std::span<const std::uint8_t> bytes) override;
+  // Closes the file and renames it to its destination.
+  void Commit();
+  std::uint64_t length() const { return length_; }
+  const std::filesystem::path& destination() const { return destination_; }
+  static std::filesystem::path TemporaryPathFor(const std::filesystem::path& destination);
+
+ private:
+  FileSink() = default;
+  void Abandon() noexcept;
+
+  std::filesystem::path destination_;
+  std::filesystem::path temporary_;
+  int fd_ = -1;
+  bool isStandardOutput_ = false;
+  std::uint64_t length_ = 0;
+};
+
+}  // namespace qz

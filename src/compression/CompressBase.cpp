@@ -1,0 +1,138 @@
+#include "compression/CompressBase.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "compression/CompressError.h"
+
+namespace qz {
+namespace {
+
+std::span<const std::uint8_t> Slice(std::span<const std::uint8_t> data, int off, int len, const char* what) {
+  if (off < 0 || len < 0 || static_cast<std::size_t>(off) + static_cast<std::size_t>(len) > data.size()) {
+    throw CompressError(std::string(what) + ": bytes " + std::to_string(off) + " to " +
+                        std::to_string(static_cast<long long>(off) + len) + " are outside the pack of " +
+                        std::to_string(data.size()) + " bytes");
+  }
+  return data.subspan(static_cast<std::size_t>(off), static_cast<std::size_t>(len));
+}
+
+int PackLength(std::span<const std::uint8_t> data) {
+  if (data.size() > static_cast<std::size_t>(INT32_MAX)) {
+    throw CompressError("pack of " + std::to_string(data.size()) + " bytes is larger than 2 GiB");
+  }
+  return static_cast<int>(data.size());
+}
+
+}  // namespace
+
+CompressBase::CompressBase() : mHeadInfoBuffer(HEAD_INFO_BUFFER_SIZE), mBuffer(BUFFER_SIZE) {}
+
+void CompressBase::Dispose() {
+  std::vector<std::uint8_t>().swap(mHeadInfoBuffer);
+  std::vector<std::uint8_t>().swap(mBuffer);
+  std::vector<std::uint8_t>().swap(mDataWirte);
+  mZFileInfoAy.reset();
+  Clear();
+}
+
+void CompressBase::Clear() {
+  mHeadInfoSize = 0;
+  mfrcvsz = 0;
+  mDecompressCount = 0;
+}
+
+std::span<std::uint8_t> CompressBase::WorkBuffer() {
+  if (mBuffer.size() != static_cast<std::size_t>(BUFFER_SIZE)) mBuffer.resize(BUFFER_SIZE);
+  return mBuffer;
+}
+
+float CompressBase::GetDecompressProgress() const {
+  if (!mZFileInfoAy || mZPackHeader.fileNum <= 0) return 0.0f;
+  return static_cast<float>(mDecompressCount) / static_cast<float>(mZPackHeader.fileNum);
+}
+
+void CompressBase::CollectHeader(std::span<const std::uint8_t> data, int off, int len) {
+  auto bytes = Slice(data, off, len, "pack header");
+  if (mHeadInfoBuffer.size() != HEAD_INFO_BUFFER_SIZE) mHeadInfoBuffer.resize(HEAD_INFO_BUFFER_SIZE);
+  std::size_t count = std::min<std::size_t>(bytes.size(), HEAD_INFO_BUFFER_SIZE - mHeadInfoSize);
+  std::memcpy(mHeadInfoBuffer.data() + mHeadInfoSize, bytes.data(), count);
+  mHeadInfoSize += static_cast<int>(count);
+
+  mZFileInfoAy = mZPackHeader.ReadInfos(mHeadInfoBuffer, 0, mHeadInfoSize);
+  if (!mZFileInfoAy) {
+    if (mHeadInfoSize == HEAD_INFO_BUFFER_SIZE || mZPackHeader.complete()) {
+      throw CompressError("ReadInfos Info Error");
+    }
+    // The whole pack is shorter than its header: a truncated download.
+    throw CompressError("ReadInfos Info Error : the pack ends inside its header (" + std::to_string(mHeadInfoSize) +
+                        " bytes)");
+  }
+  for (const ZFileInfo& info : *mZFileInfoAy) PackMemberName::Require(info.name);
+}
+
+std::span<const std::uint8_t> CompressBase::DataArea(std::span<const std::uint8_t> data, int off, int len) const {
+  auto area = Slice(data, off, len, "pack data area");
+  std::uint64_t needed = 0;
+  for (const ZFileInfo& info : *mZFileInfoAy) {
+    if (info.cmpSize < 0) {
+      throw CompressError("pack member " + info.name + " has a negative length " + std::to_string(info.cmpSize));
+    }
+    needed += static_cast<std::uint64_t>(info.cmpSize);
+  }
+  if (needed > area.size()) {
+    throw CompressError("pack data area at offset " + std::to_string(off) + " holds " + std::to_string(area.size()) +
+                        " bytes, its members need " + std::to_string(needed));
+  }
+  return area;
+}
+
+std::filesystem::path CompressBase::BeginMember(const ZFileInfo& info) {
+  mExtension = PackMemberName::ExtensionFor(info.name);
+  return std::filesystem::path(SavePath + info.name + mExtension);
+}
+
+void CompressBase::CollectMember(const ZFileInfo& info, std::span<const std::uint8_t> area, std::size_t& position) {
+  std::size_t missing = static_cast<std::size_t>(info.cmpSize - mfrcvsz);
+  auto bytes = area.subspan(position, missing);
+  mDataWirte.insert(mDataWirte.end(), bytes.begin(), bytes.end());
+  position += missing;
+  mfrcvsz = info.cmpSize;
+}
+
+void CompressBase::FinishMember() {
+  std::vector<std::uint8_t>().swap(mDataWirte);
+  ++mDecompressCount;
+  mfrcvsz = 0;
+}
+
+void CompressBase::ReadInfoTest(std::span<const std::uint8_t> data, int off, int len) {
+  CollectHeader(data, off, len);
+  int infosSize = mZPackHeader.infosSize;
+  ReadFileTest(data, off + infosSize, len - infosSize);
+}
+
+void CompressBase::ReadFileTest(std::span<const std::uint8_t> data, int off, int len) {
+  auto area = DataArea(data, off, len);
+  std::size_t position = 0;
+  for (const ZFileInfo& info : *mZFileInfoAy) {
+    std::filesystem::path destination = BeginMember(info);
+    CollectMember(info, area, position);
+    if (!DecompressCheck(mDataWirte, destination)) throw CompressError("Decompress Error : " + info.name);
+    FinishMember();
+  }
+}
+
+void CompressBase::DataReadAndDeCompressTest(std::span<const std::uint8_t> downloadData, const std::string& savePath) {
+  SavePath = savePath + "/";
+  try {
+    ReadInfoTest(downloadData, 0, PackLength(downloadData));
+  } catch (...) {
+    Clear();
+    std::vector<std::uint8_t>().swap(mDataWirte);
+    throw;
+  }
+  Clear();
+}
+
+}  // namespace qz
