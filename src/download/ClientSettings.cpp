@@ -9,6 +9,7 @@
 #include "download/ProjectSetting.h"
 #include "download/RMSGlobal.h"
 #include "engine/Application.h"
+#include "engine/HttpClient.h"
 
 namespace qz {
 namespace {
@@ -193,6 +194,11 @@ void ClientSettings::Apply() const {
   ProjectSetting::SetFacebookId(facebookId);
   ProjectSetting::SetFacebookName(facebookName);
   engine::Application::SetOffline(offline);
+  try {
+    engine::HttpClient::SetExtraCaFile(caFile);
+  } catch (const std::runtime_error& failure) {
+    throw SettingsError(std::string("setting \"caFile\": ") + failure.what());
+  }
 }
 
 std::string ClientSettings::Describe() const {

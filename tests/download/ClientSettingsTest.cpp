@@ -7,6 +7,8 @@
 #include "download/ProjectSetting.h"
 #include "download/RMSGlobal.h"
 #include "engine/Application.h"
+#include "engine/CertificateAuthority.h"
+#include "engine/HttpClient.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -36,6 +38,7 @@ class ClientSettingsTest : public ::testing::Test {
     qz::ProjectSetting::ResetSettings();
     qz::RMSGlobal::SetHttpPath("");
     engine::Application::SetOffline(false);
+    engine::HttpClient::SetExtraCaFile({});
   }
 };
 
@@ -140,6 +143,19 @@ TEST_F(ClientSettingsTest, SecretsNeverAppearInDescribeOrErrors) {
   for (const char* secret : {"26193850", "9081726354637281", "3962815047392816"}) {
     EXPECT_EQ(ClientSettings::OptionsHelp().find(secret), std::string::npos);
   }
+}
+
+TEST_F(ClientSettingsTest, CaFileReachesTheTransport) {
+  testsupport::TempDir dir;
+  auto authority = engine::CertificateAuthority::Generate();
+  engine::CertificateAuthority::WritePem(dir / "ca.pem", authority.certificatePem(), false);
+  testsupport::WriteFile(dir / "junk.pem", "no certificate here");
+  ClientSettings settings;
+  settings.caFile = dir / "ca.pem";
+  settings.Apply();
+  EXPECT_EQ(engine::HttpClient::ExtraCaFile(), dir / "ca.pem");
+  settings.caFile = dir / "junk.pem";
+  EXPECT_THROW(settings.Apply(), SettingsError);
 }
 
 TEST_F(ClientSettingsTest, MissingSettingsFileIsNamed) {
