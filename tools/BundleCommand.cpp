@@ -1,0 +1,120 @@
+// qzpack bundle: builds and lists engine asset bundles.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/AssetBundleFile.h"
+#include "engine/CommandLine.h"
+#include "engine/FileError.h"
+#include "engine/SafePath.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kUsage =
+    "usage: qzpack bundle create [--name NAME] [--base DIR] [--dependency BUNDLE]... OUT FILE...\n"
+    "       qzpack bundle list [--json] BUNDLE\n"
+    "\n"
+    "create  writes the asset bundle OUT holding each FILE. An asset is named by\n"
+    "        its path relative to --base (default: the current folder); its kind\n"
+    "        comes from its extension: .png texture, .sprite sprite (JSON), .wav\n"
+    "        audio clip, .prefab scene template (JSON), .asset data asset (JSON),\n"
+    "        anything else text. The bundle is named NAME (default: OUT's file\n"
+    "        name without extension); each --dependency names a bundle it needs.\n"
+    "list    prints the bundle's name, dependencies and assets.";
+
+std::vector<std::uint8_t> ReadWhole(const fs::path& path) {
+  std::ifstream stream(path, std::ios::binary);
+  if (!stream) throw std::runtime_error("cannot read " + engine::FileError::Describe(errno, path));
+  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+}
+
+// The asset's name: its path relative to base, with forward slashes.
+std::string AssetNameOf(const fs::path& file, const fs::path& base) {
+  const fs::path relative = fs::weakly_canonical(file).lexically_relative(fs::weakly_canonical(base));
+  const std::string name = relative.generic_string();
+  if (const std::string refused = engine::SafePath::Check(name); !refused.empty())
+    throw engine::UsageError(file.string() + " is not below the base folder " + base.string() + " (" + refused + ")");
+  return name;
+}
+
+// Written to a temporary name first, so an interrupted run leaves no half bundle.
+void WriteAtomically(const fs::path& out, const std::vector<std::uint8_t>& bytes) {
+  if (out.has_parent_path()) fs::create_directories(out.parent_path());
+  const fs::path temporary = out.string() + ".tmp";
+  {
+    std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
+    if (!stream) throw std::runtime_error("cannot write " + engine::FileError::Describe(errno, temporary));
+    stream.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    stream.flush();
+    if (!stream) throw std::runtime_error("cannot write " + engine::FileError::Describe(errno, temporary));
+  }
+  fs::rename(temporary, out);
+}
+
+int Create(const engine::ArgParser& args) {
+  args.ExpectPositional(2, SIZE_MAX, kUsage);
+  const fs::path out = args.Positional().front();
+  const fs::path base = args.ValueOr("base", fs::current_path().string());
+  const std::string bundleName = args.ValueOr("name", out.stem().string());
+  std::vector<engine::AssetBundleFile::Input> assets;
+  for (std::size_t i = 1; i < args.Positional().size(); ++i) {
+    const fs::path file = args.Positional()[i];
+    const std::string name = AssetNameOf(file, base);
+    assets.push_back({name, engine::AssetBundleFile::KindOfFileName(name), ReadWhole(file)});
+  }
+  const auto bytes = engine::AssetBundleFile::Write(bundleName, args.Values("dependency"), assets);
+  WriteAtomically(out, bytes);
+  std::cout << "Wrote bundle " << bundleName << " (" << assets.size() << " assets, " << bytes.size() << " bytes) to "
+            << out.string() << "\n";
+  return 0;
+}
+
+int List(const engine::ArgParser& args) {
+  args.ExpectPositional(1, 1, kUsage);
+  const auto file = engine::AssetBundleFile::ReadFile(args.Positional().front());
+  if (args.Has("json")) {
+    nlohmann::ordered_json json;
+    json["name"] = file.bundleName;
+    json["dependencies"] = file.dependencies;
+    json["assets"] = nlohmann::ordered_json::array();
+    for (const auto& entry : file.entries)
+      json["assets"].push_back({{"name", entry.name},
+                                {"kind", engine::AssetBundleFile::KindName(entry.kind)},
+                                {"size", entry.size}});
+    std::cout << json.dump(2) << "\n";
+    return 0;
+  }
+  std::cout << "bundle " << file.bundleName << "\n";
+  for (const auto& dependency : file.dependencies) std::cout << "needs " << dependency << "\n";
+  for (const auto& entry : file.entries)
+    std::cout << entry.name << "\t" << engine::AssetBundleFile::KindName(entry.kind) << "\t" << entry.size << "\n";
+  return 0;
+}
+
+int Run(const std::vector<std::string>& rawArgs) {
+  if (rawArgs.empty()) throw engine::UsageError(kUsage);
+  if (rawArgs.front() == "--help" || rawArgs.front() == "-h") {
+    std::cout << kUsage << "\n";
+    return 0;
+  }
+  const std::string action = rawArgs.front();
+  const std::vector<std::string> rest(rawArgs.begin() + 1, rawArgs.end());
+  if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
+    std::cout << kUsage << "\n";
+    return 0;
+  }
+  if (action == "create") return Create(engine::ArgParser(rest, {"name", "base"}, {}, {"dependency"}));
+  if (action == "list") return List(engine::ArgParser(rest, {}, {"json"}));
+  throw engine::UsageError("unknown bundle action '" + action + "'\n" + kUsage);
+}
+
+engine::CommandTable::Registration reg("qzpack", {"bundle", "build or list an engine asset bundle", Run});
+
+}  // namespace
