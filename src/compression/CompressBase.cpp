@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "compression/CompressError.h"
+#include "engine/Application.h"
+#include "tasks/Coroutines.h"
 
 namespace qz {
 namespace {
@@ -23,6 +26,19 @@ int PackLength(std::span<const std::uint8_t> data) {
   }
   return static_cast<int>(data.size());
 }
+
+// Starts a task of its own and notes how it ended.
+struct SubTask {
+  std::shared_ptr<CoroutineInfo> info;
+  std::shared_ptr<ENotifyCause> cause = std::make_shared<ENotifyCause>(ENotifyCause::None);
+
+  explicit SubTask(TaskBody body) {
+    info = Coroutines::Start(std::move(body), [cause = cause](const std::shared_ptr<CoroutineInfo>&, ENotifyCause how) {
+      *cause = how;
+    });
+  }
+  bool failed() const { return *cause != ENotifyCause::Ok; }
+};
 
 }  // namespace
 
@@ -133,6 +149,46 @@ void CompressBase::DataReadAndDeCompressTest(std::span<const std::uint8_t> downl
     throw;
   }
   Clear();
+}
+
+}  // namespace qz
+
+namespace qz {
+
+TaskBody CompressBase::DataReadAndDeCompress(std::vector<std::uint8_t> downloadData) {
+  auto keepAlive = weak_from_this().lock();
+  auto data = std::make_shared<const std::vector<std::uint8_t>>(std::move(downloadData));
+  SavePath = engine::Application::persistentDataPath().string() + "/";
+  SubTask header(ReadInfo(data, 0, PackLength(*data)));
+  if (header.info->coroutine()) co_yield header.info->coroutine();
+  Clear();
+  if (header.failed()) throw CompressError("pack not unpacked: " + header.info->errorMessage());
+}
+
+TaskBody CompressBase::ReadInfo(std::shared_ptr<const std::vector<std::uint8_t>> data, int off, int len) {
+  auto keepAlive = weak_from_this().lock();
+  CollectHeader(*data, off, len);
+  int infosSize = mZPackHeader.infosSize;
+  SubTask members(ReadFile(data, off + infosSize, len - infosSize));
+  if (members.info->coroutine()) co_yield members.info->coroutine();
+  if (members.failed()) throw CompressError(members.info->errorMessage());
+}
+
+TaskBody CompressBase::ReadFile(std::shared_ptr<const std::vector<std::uint8_t>> data, int off, int len) {
+  auto keepAlive = weak_from_this().lock();
+  const std::vector<ZFileInfo> infos = *mZFileInfoAy;
+  auto area = DataArea(*data, off, len);
+  std::size_t position = 0;
+  std::string failedNames;
+  for (const ZFileInfo& info : infos) {
+    std::filesystem::path destination = BeginMember(info);
+    CollectMember(info, area, position);
+    SubTask member(Decompress(std::exchange(mDataWirte, {}), destination));
+    if (member.info->coroutine()) co_yield member.info->coroutine();
+    if (member.failed()) failedNames += (failedNames.empty() ? "" : ", ") + info.name;
+    FinishMember();
+  }
+  if (!failedNames.empty()) throw CompressError("Decompress Error : " + failedNames);
 }
 
 }  // namespace qz

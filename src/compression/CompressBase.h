@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -11,6 +12,7 @@
 #include "compression/PackMemberName.h"
 #include "compression/ZFileInfo.h"
 #include "compression/ZPackHeader.h"
+#include "tasks/TaskBody.h"
 
 namespace qz {
 
@@ -18,8 +20,9 @@ namespace qz {
 // header (ZPackHeader and its ZFileInfo records) within its first 10240 bytes,
 // followed by the members' LZ4 streams back to back; every member is written
 // to SavePath + its file name (see PackMemberName). One pack is unpacked at a
-// time: the unpacking state below belongs to it.
-class CompressBase {
+// time: the unpacking state below belongs to it. A codec owned by a
+// shared_ptr stays alive while its tasks run.
+class CompressBase : public std::enable_shared_from_this<CompressBase> {
  public:
   static constexpr std::uint16_t HEAD_INFO_BUFFER_SIZE = 10240;
   static constexpr std::int32_t BUFFER_SIZE = 1000000;
@@ -38,6 +41,18 @@ class CompressBase {
   // Forgets the progress of the current pack; the member records stay.
   virtual void Clear();
 
+  // The tasks of unpacking a pack into the persistent data folder, each run
+  // as a task of its own on the scheduler (Coroutines) by the one before:
+  // DataReadAndDeCompress starts ReadInfo (the header) and clears the
+  // progress when it has ended; ReadInfo starts ReadFile (the data area),
+  // which starts one Decompress task per member and waits for each. A member
+  // that fails is logged and the others are still unpacked; the tasks then
+  // end with an error naming the failed members, as they do for a refused
+  // header.
+  virtual TaskBody DataReadAndDeCompress(std::vector<std::uint8_t> downloadData);
+  virtual TaskBody ReadInfo(std::shared_ptr<const std::vector<std::uint8_t>> data, int off, int len);
+  virtual TaskBody ReadFile(std::shared_ptr<const std::vector<std::uint8_t>> data, int off, int len);
+
   // One-call unpacking. Each throws CompressError: "ReadInfos Info Error" for
   // a header that does not fit in 10240 bytes or is malformed (also when the
   // pack ends inside it), a refused member name before anything is written,
@@ -52,6 +67,10 @@ class CompressBase {
   virtual bool Compress(std::span<const std::uint8_t> data, const std::filesystem::path& saveFilePath) = 0;
   virtual std::vector<std::uint8_t> Decompress(std::span<const std::uint8_t> data) = 0;
   virtual bool DecompressCheck(std::span<const std::uint8_t> data, const std::filesystem::path& saveFilePath) = 0;
+  // Tasks that decompress one stream into a new file, one slice of at most
+  // BUFFER_SIZE bytes per frame; a failure ends the task with an error.
+  virtual TaskBody Decompress(std::vector<std::uint8_t> data, std::filesystem::path saveFilePath) = 0;
+  virtual TaskBody Decompress(std::filesystem::path openFilePath, std::filesystem::path saveFilePath) = 0;
 
   // Members finished divided by members in the current pack; 0 before a
   // header has been parsed.

@@ -4,10 +4,10 @@
 
 namespace qz {
 
-std::unique_ptr<CompressBase> CompressManager::_compressBase;
+std::shared_ptr<CompressBase> CompressManager::_compressBase;
 
 CompressBase& CompressManager::codec() {
-  if (!_compressBase) _compressBase = std::make_unique<LZ4Compress>();
+  if (!_compressBase) _compressBase = std::make_shared<LZ4Compress>();
   return *_compressBase;
 }
 
@@ -33,9 +33,18 @@ bool CompressManager::DecompressCheck(std::span<const std::uint8_t> data, const 
 
 float CompressManager::decompressProgress() { return codec().GetDecompressProgress(); }
 
-void CompressManager::Dispose() {
-  if (_compressBase) _compressBase->Dispose();
-  _compressBase.reset();
+void CompressManager::Dispose() { _compressBase.reset(); }
+
+TaskBody CompressManager::DataReadAndDecompress(std::vector<std::uint8_t> data) {
+  co_yield codec().DataReadAndDeCompress(std::move(data));
+}
+
+TaskBody CompressManager::Decompress(std::vector<std::uint8_t> data, std::filesystem::path savePath) {
+  co_yield codec().Decompress(std::move(data), std::move(savePath));
+}
+
+TaskBody CompressManager::Decompress(std::filesystem::path openPath, std::filesystem::path savePath) {
+  co_yield codec().Decompress(std::move(openPath), std::move(savePath));
 }
 
 }  // namespace qz

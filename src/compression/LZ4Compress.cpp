@@ -71,3 +71,19 @@ bool LZ4Compress::DecompressCheck(std::span<const std::uint8_t> data, const std:
 }
 
 }  // namespace qz
+
+namespace qz {
+
+TaskBody LZ4Compress::Decompress(std::vector<std::uint8_t> data, std::filesystem::path saveFilePath) {
+  auto keepAlive = weak_from_this().lock();
+  LZ4DecompressJob job(data, saveFilePath, WorkBuffer());
+  while (job.Step()) co_yield nullptr;
+}
+
+TaskBody LZ4Compress::Decompress(std::filesystem::path openFilePath, std::filesystem::path saveFilePath) {
+  auto keepAlive = weak_from_this().lock();
+  LZ4DecompressJob job(openFilePath, saveFilePath, WorkBuffer());
+  while (job.Step()) co_yield nullptr;
+}
+
+}  // namespace qz

@@ -24,6 +24,10 @@ class LZ4Compress final : public CompressBase {
   // Decompresses into saveFilePath in one call; false (with the reason
   // logged) if anything failed.
   bool DecompressCheck(std::span<const std::uint8_t> data, const std::filesystem::path& saveFilePath) override;
+  // Tasks: open the source, create the destination, then each frame read up
+  // to BUFFER_SIZE bytes of output and write them, until the stream ends.
+  TaskBody Decompress(std::vector<std::uint8_t> data, std::filesystem::path saveFilePath) override;
+  TaskBody Decompress(std::filesystem::path openFilePath, std::filesystem::path saveFilePath) override;
 };
 
 }  // namespace qz
