@@ -1,0 +1,348 @@
+#include "download/RMSPackedLoad.h"
+
+#include <cstdint>
+#include <deque>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+#include "compression/CompressManager.h"
+#include "download/RMSPackedLoadRecord.h"
+#include "engine/Application.h"
+#include "engine/Debug.h"
+#include "engine/FileError.h"
+#include "engine/Hash.h"
+#include "engine/SafePath.h"
+#include "tasks/Coroutines.h"
+
+namespace qz {
+namespace {
+
+// Everything the transport's worker thread shares with the main thread.
+struct SharedState {
+  std::mutex lock;
+  std::shared_ptr<CoroutineInfo> decompressCoroutine;
+  std::list<std::shared_ptr<PackedRequestState>> downloadList;
+  std::deque<std::shared_ptr<PackedResourceInfo>> drepressQueue;
+  int downloadedSize = 0;
+  int totalDownloadSize = 0;
+  int decompressedCount = 0;
+  int totalDecompressCount = 0;
+  std::string errorMsg;
+  int curWebRequestCount = 0;
+};
+
+SharedState& Shared() {
+  static SharedState state;
+  return state;
+}
+
+// Main thread only.
+RMSPackedLoad::Host& CurrentHost() {
+  static RMSPackedLoad::Host host;
+  return host;
+}
+
+// 32-bit counters wrap like the lists' 32-bit sizes instead of overflowing.
+int WrappingAdd(int total, std::int64_t amount) {
+  return static_cast<int>(static_cast<std::uint32_t>(total) + static_cast<std::uint32_t>(amount));
+}
+
+std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot open " + path.string() + " for decompression");
+  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) throw std::runtime_error("cannot read " + path.string() + " for decompression");
+  return bytes;
+}
+
+void CreateEmptyFile(const std::filesystem::path& path) {
+  FileSink sink(path);
+  sink.Commit();
+}
+
+}  // namespace
+
+void RMSPackedLoad::SetHost(Host host) { CurrentHost() = std::move(host); }
+
+void RMSPackedLoad::Download(std::shared_ptr<PackedResourceInfo> packedResourceInfo, std::string loadPath) {
+  if (!packedResourceInfo) throw std::invalid_argument("RMSPackedLoad::Download of " + loadPath + " without a file description");
+  auto requestState = std::make_shared<PackedRequestState>();
+  requestState->loadPath = std::move(loadPath);
+  requestState->packedResourceInfo = std::move(packedResourceInfo);
+  SharedState& shared = Shared();
+  std::lock_guard guard(shared.lock);
+  shared.totalDownloadSize = WrappingAdd(shared.totalDownloadSize, requestState->packedResourceInfo->size);
+  shared.downloadList.push_back(std::move(requestState));
+}
+
+void RMSPackedLoad::Drepress(std::shared_ptr<PackedResourceInfo> packedResourceInfo) {
+  SharedState& shared = Shared();
+  std::lock_guard guard(shared.lock);
+  ++shared.totalDecompressCount;
+  shared.drepressQueue.push_back(std::move(packedResourceInfo));
+}
+
+bool RMSPackedLoad::packedDownloadDone() {
+  SharedState& shared = Shared();
+  std::shared_ptr<PackedRequestState> toStart;
+  std::shared_ptr<PackedResourceInfo> toDecompress;
+  {
+    std::unique_lock guard(shared.lock);
+    if (shared.downloadList.empty() && shared.drepressQueue.empty() && !shared.decompressCoroutine) {
+      guard.unlock();
+      PackedDataReset();
+      return true;
+    }
+    if (!shared.errorMsg.empty()) {
+      std::string message = shared.errorMsg;
+      guard.unlock();
+      EndBatchOnLoadError(message);
+      return true;
+    }
+    if (shared.decompressCoroutine && shared.decompressCoroutine->ended()) {
+      // The task failed before it could install its file (its error has been
+      // logged by the scheduler); nothing else would ever clear it.
+      shared.decompressCoroutine.reset();
+      guard.unlock();
+      EndBatchOnDepressError("the decompression task failed");
+      return true;
+    }
+    if (shared.curWebRequestCount < Max_WebRequestCount) {
+      for (const auto& requestState : shared.downloadList) {
+        if (requestState->isDownload) continue;
+        requestState->isDownload = true;
+        requestState->running = true;
+        ++shared.curWebRequestCount;
+        toStart = requestState;
+        break;
+      }
+    }
+    if (!shared.decompressCoroutine && !shared.drepressQueue.empty()) {
+      toDecompress = std::move(shared.drepressQueue.front());
+      shared.drepressQueue.pop_front();
+      if (!toDecompress) {
+        guard.unlock();
+        if (toStart) StartTransfer(toStart);
+        EndBatchOnDepressError("an empty entry was queued for decompression");
+        return true;
+      }
+    }
+  }
+  // The transport and the scheduler run handlers that take the lock, so both
+  // are called without it.
+  if (toStart) StartTransfer(toStart);
+  if (toDecompress) StartDecompress(std::move(toDecompress));
+  return false;
+}
+
+bool RMSPackedLoad::downloadDone(bool checkImageDone) {
+  SharedState& shared = Shared();
+  std::lock_guard guard(shared.lock);
+  bool nothingQueued = shared.downloadList.empty();
+  if (shared.totalDownloadSize > 0 && nothingQueued && !shared.decompressCoroutine) return true;
+  return checkImageDone && shared.totalDownloadSize == 0 && nothingQueued;
+}
+
+void RMSPackedLoad::PackedDataReset() {
+  SharedState& shared = Shared();
+  std::list<std::shared_ptr<PackedRequestState>> abandoned;
+  std::shared_ptr<CoroutineInfo> decompressing;
+  {
+    std::lock_guard guard(shared.lock);
+    for (const auto& requestState : shared.downloadList) requestState->closed = true;
+    abandoned.swap(shared.downloadList);
+    shared.totalDownloadSize = 0;
+    shared.downloadedSize = 0;
+    shared.drepressQueue.clear();
+    decompressing = shared.decompressCoroutine;
+    shared.totalDecompressCount = 0;
+    shared.decompressedCount = 0;
+  }
+  for (const auto& requestState : abandoned) {
+    std::shared_ptr<engine::HttpClient::Transfer> transfer;
+    {
+      std::lock_guard guard(shared.lock);
+      transfer = requestState->request;
+    }
+    if (transfer) transfer->Cancel();
+  }
+  if (decompressing) decompressing->Stop();
+}
+
+int RMSPackedLoad::downloadedSize() {
+  std::lock_guard guard(Shared().lock);
+  return Shared().downloadedSize;
+}
+
+int RMSPackedLoad::totalDownloadSize() {
+  std::lock_guard guard(Shared().lock);
+  return Shared().totalDownloadSize;
+}
+
+int RMSPackedLoad::decompressedCount() {
+  std::lock_guard guard(Shared().lock);
+  return Shared().decompressedCount;
+}
+
+int RMSPackedLoad::totalDecompressCount() {
+  std::lock_guard guard(Shared().lock);
+  return Shared().totalDecompressCount;
+}
+
+std::string RMSPackedLoad::errorMsg() {
+  std::lock_guard guard(Shared().lock);
+  return Shared().errorMsg;
+}
+
+void RMSPackedLoad::WriteTxtData(const PackedResourceInfo& packedResourceInfo) {
+  std::string md5 = engine::Hash::ToHex(engine::Hash::MD5File(packedResourceInfo.depressSavePath));
+  std::filesystem::path recordPath =
+      engine::SafePath::Join(engine::Application::persistentDataPath(), packedResourceInfo.txtName);
+  RMSPackedLoadRecord::Append(recordPath, packedResourceInfo.fileName, md5);
+}
+
+void RMSPackedLoad::ResetProcessState() {
+  SharedState& shared = Shared();
+  std::vector<std::shared_ptr<engine::HttpClient::Transfer>> inFlight;
+  {
+    std::lock_guard guard(shared.lock);
+    for (const auto& requestState : shared.downloadList) {
+      if (requestState->request) inFlight.push_back(requestState->request);
+    }
+  }
+  PackedDataReset();
+  for (const auto& transfer : inFlight) transfer->Wait();
+  std::lock_guard guard(shared.lock);
+  shared.errorMsg.clear();
+  shared.curWebRequestCount = 0;
+  shared.decompressCoroutine.reset();
+}
+
+void RMSPackedLoad::StartTransfer(const std::shared_ptr<PackedRequestState>& requestState) {
+  engine::Debug::Log("Download Start : " + requestState->loadPath);
+  engine::HttpRequest request;
+  request.url = requestState->loadPath;
+  request.failOnHttpError = true;
+  engine::HttpClient::Handlers handlers;
+  handlers.onBody = [requestState](std::span<const std::uint8_t> piece) { OnBody(*requestState, piece); };
+  handlers.onComplete = [requestState](const engine::HttpResult& result) { OnComplete(requestState, result); };
+  auto transfer = engine::HttpClient::Shared().Start(std::move(request), std::move(handlers));
+  bool abandoned = false;
+  {
+    std::lock_guard guard(Shared().lock);
+    requestState->request = transfer;
+    abandoned = requestState->closed;
+  }
+  if (abandoned) transfer->Cancel();
+}
+
+// Worker thread.
+void RMSPackedLoad::OnBody(PackedRequestState& requestState, std::span<const std::uint8_t> piece) {
+  if (!requestState.saveFileStream) requestState.saveFileStream.emplace(requestState.packedResourceInfo->loadSavePath);
+  requestState.saveFileStream->Write(piece);
+  SharedState& shared = Shared();
+  std::lock_guard guard(shared.lock);
+  if (requestState.closed) throw std::runtime_error("transfer abandoned");
+  shared.downloadedSize = WrappingAdd(shared.downloadedSize, static_cast<std::int64_t>(piece.size()));
+}
+
+// Worker thread.
+void RMSPackedLoad::OnComplete(const std::shared_ptr<PackedRequestState>& requestState,
+                               const engine::HttpResult& result) {
+  std::string failure = result.error;
+  const std::filesystem::path& loadSavePath = requestState->packedResourceInfo->loadSavePath;
+  if (failure.empty()) {
+    try {
+      // An empty body is an empty LZ4 stream: the file must still exist.
+      if (requestState->saveFileStream) requestState->saveFileStream->Commit();
+      else CreateEmptyFile(loadSavePath);
+    } catch (const std::exception& writeFailure) {
+      failure = writeFailure.what();
+    }
+  }
+  requestState->saveFileStream.reset();  // removes a temporary file that was not committed
+  if (failure.empty()) engine::Debug::Log("Download Done : " + loadSavePath.string());
+
+  SharedState& shared = Shared();
+  std::lock_guard guard(shared.lock);
+  if (requestState->running) {
+    requestState->running = false;
+    --shared.curWebRequestCount;
+  }
+  requestState->request.reset();
+  if (requestState->closed) return;
+  if (!failure.empty()) {
+    // The state stays queued, so the next poll ends the batch on the error.
+    if (shared.errorMsg.empty()) shared.errorMsg = "Download Fail !! " + requestState->loadPath + " : " + failure;
+    return;
+  }
+  shared.downloadList.remove(requestState);
+  ++shared.totalDecompressCount;
+  shared.drepressQueue.push_back(requestState->packedResourceInfo);
+}
+
+void RMSPackedLoad::StartDecompress(std::shared_ptr<PackedResourceInfo> packedResourceInfo) {
+  CoroutineNotify onEnded = [](const std::shared_ptr<CoroutineInfo>& coroutineInfo, ENotifyCause cause) {
+    // A task stopped by a reset will never clear itself.
+    if (cause != ENotifyCause::Break) return;
+    SharedState& shared = Shared();
+    std::lock_guard guard(shared.lock);
+    if (shared.decompressCoroutine == coroutineInfo) shared.decompressCoroutine.reset();
+  };
+  auto task = Coroutines::Start(DecompressPacked(std::move(packedResourceInfo)), std::move(onEnded));
+  std::lock_guard guard(Shared().lock);
+  Shared().decompressCoroutine = std::move(task);
+}
+
+TaskBody RMSPackedLoad::DecompressPacked(std::shared_ptr<PackedResourceInfo> packedResourceInfo) {
+  const PackedResourceInfo& info = *packedResourceInfo;
+  {
+    std::vector<std::uint8_t> packed = ReadWholeFile(info.loadSavePath);
+    // Written under a temporary name and renamed into place when complete.
+    if (!CompressManager::DecompressCheck(packed, info.depressSavePath)) {
+      StoreError(DISK_FULL);
+      co_return;
+    }
+  }
+  co_yield nullptr;
+
+  engine::Debug::Log("Decompress Done : " + info.depressSavePath.string());
+  std::error_code ignored;
+  std::filesystem::remove(info.loadSavePath, ignored);
+  try {
+    WriteTxtData(info);
+  } catch (const std::exception& failure) {
+    StoreError(failure.what());
+    co_return;
+  }
+  {
+    std::lock_guard guard(Shared().lock);
+    ++Shared().decompressedCount;
+  }
+  if (CurrentHost().onMemoryCleanUp) CurrentHost().onMemoryCleanUp();
+  std::lock_guard guard(Shared().lock);
+  Shared().decompressCoroutine.reset();
+}
+
+void RMSPackedLoad::StoreError(const std::string& message) {
+  std::lock_guard guard(Shared().lock);
+  if (Shared().errorMsg.empty()) Shared().errorMsg = message;
+}
+
+void RMSPackedLoad::EndBatchOnLoadError(const std::string& message) {
+  engine::Debug::LogError(message);
+  if (CurrentHost().onLoadError) CurrentHost().onLoadError(message);
+  PackedDataReset();
+}
+
+void RMSPackedLoad::EndBatchOnDepressError(const std::string& reason) {
+  engine::Debug::LogError("Packed batch ended: " + reason);
+  if (CurrentHost().onDepressError) CurrentHost().onDepressError();
+  PackedDataReset();
+}
+
+}  // namespace qz

@@ -1,0 +1,99 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <list>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "compression/ByteSink.h"
+#include "download/PackedResourceInfo.h"
+#include "engine/HttpClient.h"
+#include "tasks/TaskBody.h"
+
+namespace qz {
+
+class CoroutineInfo;
+
+// One queued or running transfer of a ".lz4" file. Its file is written only
+// by the transport's worker thread; the flags are read and written under the
+// loader's lock.
+struct PackedRequestState {
+  std::string loadPath;                            // address of the ".lz4" file
+  bool isDownload = false;                         // the transfer has been started
+  bool closed = false;                             // abandoned by a reset
+  bool running = false;                            // counted in curWebRequestCount
+  std::shared_ptr<engine::HttpClient::Transfer> request;
+  std::optional<FileSink> saveFileStream;          // the ".lz4" being written, from the first body piece
+  std::shared_ptr<PackedResourceInfo> packedResourceInfo;
+};
+
+// Downloads LZ4-packed picture and animation files one at a time, decompresses
+// each into its final place as a scheduler task, and appends "path|MD5" to the
+// record file of the list that named it. The resource manager queues files
+// with Download (or Drepress for a ".lz4" already on the device) and polls
+// packedDownloadDone once per frame until the batch has ended.
+//
+// Transfers complete on the transport's worker thread; the lists, counters and
+// error text are shared with it under one lock. The first failure is kept for
+// the life of the process, so every later batch with work ends at its first
+// poll with the same error.
+class RMSPackedLoad {
+ public:
+  static constexpr int BUFFER_SIZE = 10240;
+  static constexpr int Max_WebRequestCount = 1;
+  static constexpr const char* DISK_FULL = "Disk full";
+
+  // What the loader tells the resource manager. Unset members only log.
+  struct Host {
+    // A batch ended on errorMsg (the error state follows from its words).
+    std::function<void(const std::string& errorMsg)> onLoadError;
+    // A batch ended because a queued decompression could not run.
+    std::function<void()> onDepressError;
+    // After each installed file.
+    std::function<void()> onMemoryCleanUp;
+  };
+  static void SetHost(Host host);
+
+  // Queues a transfer of loadPath into the info's loadSavePath; it starts at a
+  // later poll. Adds the info's size to totalDownloadSize.
+  static void Download(std::shared_ptr<PackedResourceInfo> packedResourceInfo, std::string loadPath);
+  // Queues a downloaded ".lz4" for decompression.
+  static void Drepress(std::shared_ptr<PackedResourceInfo> packedResourceInfo);
+  // The per-frame poll (main thread): starts the next transfer and the next
+  // decompression; true once the batch has ended, successfully or not.
+  static bool packedDownloadDone();
+  // True when a batch with downloads has nothing left to fetch or
+  // decompress, or when the lists have been examined (checkImageDone) and
+  // nothing was queued for download.
+  static bool downloadDone(bool checkImageDone);
+  // Abandons the batch: transfers are cancelled, queues emptied, counters
+  // zeroed and a running decompression asked to stop. The error stays.
+  static void PackedDataReset();
+
+  static int downloadedSize();
+  static int totalDownloadSize();
+  static int decompressedCount();
+  static int totalDecompressCount();
+  static std::string errorMsg();
+
+  // Appends the installed file's "fileName|MD5" to the record named txtName.
+  static void WriteTxtData(const PackedResourceInfo& packedResourceInfo);
+
+  // Forgets everything, the error included, after waiting for cancelled
+  // transfers: a fresh process as far as the loader is concerned (tests, tools).
+  static void ResetProcessState();
+
+ private:
+  static void StartTransfer(const std::shared_ptr<PackedRequestState>& requestState);
+  static void StartDecompress(std::shared_ptr<PackedResourceInfo> packedResourceInfo);
+  static TaskBody DecompressPacked(std::shared_ptr<PackedResourceInfo> packedResourceInfo);
+  static void OnBody(PackedRequestState& requestState, std::span<const std::uint8_t> piece);
+  static void OnComplete(const std::shared_ptr<PackedRequestState>& requestState, const engine::HttpResult& result);
+  static void StoreError(const std::string& message);
+  static void EndBatchOnLoadError(const std::string& message);
+  static void EndBatchOnDepressError(const std::string& reason);
+};
+
+}  // namespace qz

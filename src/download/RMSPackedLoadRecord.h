@@ -1,0 +1,42 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace qz {
+
+// The local record of one picture list: a text file of "path|MD5" lines, one
+// appended for each file installed. A later line for the same path wins.
+class RMSPackedLoadRecord {
+ public:
+  // Reads the record; a missing file is an empty record. Lines with an empty
+  // path or without a "|" are ignored.
+  static RMSPackedLoadRecord Read(const std::filesystem::path& recordPath);
+  // Parses a record's text (Read without the file).
+  static RMSPackedLoadRecord Parse(std::string_view text);
+
+  // Appends "fileName|md5" and a line feed, creating the file when missing.
+  // Throws std::runtime_error naming the file when the write fails (a full
+  // disk gives a text with "Disk full").
+  static void Append(const std::filesystem::path& recordPath, std::string_view fileName, std::string_view md5);
+
+  // The MD5 recorded last for the path, if any.
+  std::optional<std::string_view> Find(const std::string& path) const;
+  bool hadDuplicates() const { return hadDuplicates_; }
+  std::size_t size() const { return order_.size(); }
+  // One line per path, in the order the paths first occurred.
+  std::string Text() const;
+  // Replaces the file with Text(), through a temporary file renamed into place.
+  void Rewrite(const std::filesystem::path& recordPath) const;
+
+ private:
+  std::unordered_map<std::string, std::string> md5ByPath_;
+  std::vector<std::string> order_;
+  bool hadDuplicates_ = false;
+};
+
+}  // namespace qz
