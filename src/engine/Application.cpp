@@ -7,11 +7,19 @@
 namespace engine {
 namespace {
 
+// The built-in resources are installed in "builtin" next to the program.
+std::filesystem::path DefaultBuiltinPath() {
+  std::error_code error;
+  auto program = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (error) return "builtin";
+  return program.parent_path() / "builtin";
+}
+
 struct AppState {
   std::mutex mutex;
   std::filesystem::path persistent = std::filesystem::temp_directory_path() / "qzclient-data";
   std::filesystem::path streaming;
-  std::filesystem::path builtin;
+  std::filesystem::path builtin = DefaultBuiltinPath();
   bool offline = false;
   bool quit = false;
   int frameRate = 30;

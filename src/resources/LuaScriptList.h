@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qz {
+
+// The script list "LuaScripts.dat": lines separated by a line feed, each
+// "path|MD5|..." with further fields ignored.
+class LuaScriptList {
+ public:
+  struct Entry {
+    std::string path;                // field 1, blanks trimmed: the local name
+    std::string serverName;          // field 1 as listed (without a line's trailing carriage return)
+    std::optional<std::string> md5;  // field 2, blanks trimmed; none without a "|"
+  };
+
+  // Splits at every line feed; a trailing line feed gives one more, empty
+  // line and an empty body gives one empty line.
+  static std::vector<std::string_view> SplitLines(std::string_view body);
+  // A line with nothing but blanks needs nothing, like an empty one.
+  static bool IsBlank(std::string_view line);
+  // The fields of a non-blank line.
+  static Entry ParseLine(std::string_view line);
+  // Leading and trailing blanks (spaces, tabs, carriage returns, line feeds).
+  static std::string Trim(std::string_view text);
+};
+
+}  // namespace qz

@@ -1,0 +1,190 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/ui/EventTrigger.h"
+#include "tasks/TaskBody.h"
+
+namespace engine {
+class GameObject;
+class WebRequest;
+}  // namespace engine
+
+namespace engine::ui {
+class Image;
+class RawImage;
+class Slider;
+class Text;
+}  // namespace engine::ui
+
+namespace qz {
+
+// Owns everything between the device and the update server: the resource
+// version, the script update, the local and remote paths, and the two screens
+// shown before Lua runs (the loading screen and the message panel). Nearly
+// everything is class-wide; the component itself holds the screen references.
+class QZResourceManager final : public engine::Behaviour {
+ public:
+  enum class EState : std::uint8_t {
+    Normal = 0,
+    Downloading = 5,
+    Downloaded = 6,
+    LoadCheckError = 7,
+    LoadDataError = 8,
+    DepressError = 9,
+    SaveDataError = 10,
+  };
+
+  static inline const std::string ERRORTEXT_NETWORK = "無法連線至網路，請檢察網路功能是否正常";
+  static inline const std::string ERRORTEXT_CONTENT_FTP = "FTP連接失敗，請確認網路狀況後，重新啟動遊戲！";
+  static inline const std::string ERRORTEXT_CONTENT_BINARY = "遊戲版本不符，請重新下載！";
+  static inline const std::string ERRORTEXT_CONTENT_PACK = "找不到更新資源，請洽客服人員！";
+  static inline const std::string ERRORTEXT_CHECK_DATA = "遊戲資源已更新，請重新啟動遊戲";
+  static inline const std::string ERRORTEXT_DATA = "載入資料錯誤，請確定網路連線品質並重新啟動遊戲";
+  static inline const std::string ERRORTEXT_DEPRESS_DATA = "解壓縮失敗，請重新啟動遊戲";
+  static inline const std::string ERRORTEXT_SAVE_DATA = "儲存資料錯誤，請檢查記憶體空間";
+  static inline const std::string LUA_UPDATE = "載入遊戲";
+  static inline const std::string ERRORTEXT_APP_URL = "版本更新位置異常，請直接至相關網站或商店更新版本！";
+
+  // The application's version key and platform label, constants of the build.
+  static inline const std::string APP_VERSION = "1.7";
+  static inline const std::string DOWNLOAD_PLATFORM = "TW_Android";
+
+  using Callback = std::function<void()>;
+
+  // Screen references, found at creation; scripts may replace them.
+  engine::GameObject* uiResource = nullptr;
+  engine::ui::Text* text_Content = nullptr;
+  engine::ui::EventTrigger* event_Check = nullptr;
+  engine::GameObject* uiLoading = nullptr;
+  engine::ui::Text* loadingText_Loading = nullptr;
+  engine::ui::Slider* loadingSlider = nullptr;
+  engine::ui::Image* logoBG = nullptr;
+  engine::ui::RawImage* logo = nullptr;
+  int dotCount = 1;
+
+  // --- Class-wide state ---
+  static inline bool initialized = false;
+  static inline std::string resourceVersion;
+  static inline double currentDownloadSize = 0;
+  static inline double currentDepressSize = 0;
+  static inline std::chrono::system_clock::time_point nextUpdateTime{};
+  static inline bool luaInitialized = false;
+  static inline float luaScriptsCount = 0;
+  static inline float luaScriptsDownloadCount = 0;
+  static inline float dataPackedCount = 0;
+  static inline float dataPackedDownloadCount = 0;
+  static inline bool dataDownloadDone = false;
+  static inline bool checkImageDone = false;
+  static inline bool checkPackageDone = false;
+  static inline bool loading = false;
+  static inline bool loaded = false;
+
+  // The singleton; made on a new scene object "QZResourceManager" when none exists.
+  static QZResourceManager* instance();
+  static bool HasInstance();
+
+  static EState state() { return m_State; }
+  // Stores the state, shows the fatal message of an error state and logs it.
+  static void set_state(EState value);
+  static std::string_view StateName(EState value);
+  static EState GetErrorState(std::string_view errorStr);
+
+  // Fatal message: confirming hides the panel and quits the application.
+  static void ShowErrorMsg(const std::string& errorMsg);
+  // Message whose confirm hides the panel and then calls callback (if any).
+  static void ShowMessage(const std::string& content, Callback callback);
+
+  // Starts the version check; initialized receives its result.
+  static void Initialize();
+  // Refreshes the loading caption and bar, at most once per second.
+  void UpdateUILoading();
+  static std::string PercentText(float progress);
+  static std::string DotText(int dotCount);
+  // Waits waitClear seconds, cleans up memory, waits waitCallBack seconds,
+  // then calls callback (if any).
+  static void ClearMemory(int waitClear, int waitCallBack, Callback callback);
+  // The full clean-up: the Lua collector (when the Lua host has installed one).
+  static void CollectGarbage();
+  static void SetLuaCollector(Callback collector) { luaCollector_ = std::move(collector); }
+
+  // --- Version check and application download ---
+  static bool CheckVersion();
+  static void DownloadApp();
+
+  // --- Script update ---
+  static void UpdateLuaScripts();
+  static float luaScriptsDownLoadProgress();
+
+  // --- Paths ---
+  static std::string GetServerUrl();
+  static std::string GetLuaPath(const std::string& name);
+  static std::string GetResourcePackedPath(const std::string& name);
+  static std::string GetResourcePath(const std::string& name);
+  static std::string GetPatchDataPath(const std::string& name);
+  static std::string GetBasePackagePath(const std::string& name);
+  static std::string GetCommonPath(const std::string& name, bool withPlatformText);
+  static std::string GetResourceLocalPath(const std::string& name);
+  static std::string GetResourcePackedLocalPath(const std::string& name);
+  static std::string GetStreamingAssetsPath(const std::string& name);
+  static std::string GetResourceLocalUrl(const std::string& name);
+  std::string GetAssetUrl(const std::string& name) const;
+
+  // --- Local files below the persistent folder ---
+  // A name that would leave the folder is refused (engine::UnsafePathError);
+  // a failed write throws std::runtime_error naming the path and the reason.
+  static std::string ReadText(const std::string& fileName);
+  static void WriteText(const std::string& fileName, const std::string& text);
+  static std::optional<std::vector<std::uint8_t>> ReadByte(const std::string& fileName);
+  static void WriteByte(const std::string& fileName, std::span<const std::uint8_t> bytes);
+  static void WriteByteAtPackedLocal(const std::string& fileName, std::span<const std::uint8_t> bytes);
+  static void RemoveFile(const std::string& fileName);
+
+  // --- Synchronous server requests (block the frame until answered) ---
+  static std::optional<std::string> DownloadText(const std::string& fileName, bool withPlatformText);
+  static std::optional<std::vector<std::uint8_t>> DownloadFile(const std::string& fileName, bool withPlatformText);
+  static std::string SendSite(const std::string& site);
+  static std::string SendRecipt(const std::string& site, std::span<const std::uint8_t> parameter);
+
+  // Registers "QZResourceManager" for scene templates.
+  static void RegisterComponentType();
+
+  void Awake() override;
+  void OnDestroy() override;
+
+ private:
+  void FindScreens();
+  static void SetMessage(const std::string& content, engine::ui::EventTrigger::HostCallback onConfirm);
+  void ShowPanel(const std::string& content);
+  static TaskBody LogoTask(std::weak_ptr<engine::Object> self);
+  static TaskBody ClearMemoryTask(int waitClear, int waitCallBack, Callback callback);
+  static TaskBody UpdateLuaScriptsTask();
+  struct ScriptDownload {
+    std::filesystem::path localPath;
+    std::string address;
+    std::optional<std::string> md5;
+  };
+  // What one non-blank line of the script list needs: nothing (up to date, or
+  // refused) or a download.
+  static std::optional<ScriptDownload> PlanScriptLine(std::string_view line);
+  static void InstallScript(const ScriptDownload& download, const engine::WebRequest& request);
+  static void RefreshLoading();
+  static std::filesystem::path ConfinedLocalPath(const std::string& fileName);
+  static std::shared_ptr<engine::WebRequest> GetAndWait(const std::string& url);
+
+  static inline std::weak_ptr<engine::Object> m_Instance;
+  static inline EState m_State = EState::Normal;
+  static inline Callback luaCollector_;
+};
+
+}  // namespace qz
