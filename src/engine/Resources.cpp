@@ -12,6 +12,8 @@
 #include "engine/FileError.h"
 #include "engine/Routine.h"
 #include "engine/SafePath.h"
+#include "engine/Sprite.h"
+#include "engine/Texture2D.h"
 
 namespace engine {
 
@@ -72,6 +74,20 @@ std::shared_ptr<Object> Resources::LoadOfKinds(std::string_view path, const std:
     }
   }
   return nullptr;
+}
+
+std::shared_ptr<Sprite> Resources::LoadSprite(std::string_view path) {
+  auto asset = LoadOfKinds(path, KindsFor<Sprite>());
+  if (auto sprite = std::dynamic_pointer_cast<Sprite>(asset)) return sprite;
+  auto texture = std::dynamic_pointer_cast<Texture2D>(asset);
+  if (!texture) return nullptr;
+  const std::string key = std::string(path) + "#sprite";
+  if (auto cached = Cache().find(key); cached != Cache().end()) return std::dynamic_pointer_cast<Sprite>(cached->second);
+  auto sprite = Sprite::Create(
+      texture, Rect{0, 0, static_cast<float>(texture->width()), static_cast<float>(texture->height())});
+  sprite->set_name(texture->name());
+  Cache().emplace(key, sprite);
+  return sprite;
 }
 
 std::shared_ptr<AsyncOperation> Resources::UnloadUnusedAssets() {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "engine/AssetBundleFile.h"
@@ -33,9 +34,15 @@ class Resources {
   // cannot be decoded, both logged). Of several files with the path the
   // first in name order is taken.
   static std::shared_ptr<Object> Load(std::string_view path);
+  // Of the given type; a picture asked for as a Sprite gives a sprite of the
+  // whole picture.
   template <class T>
   static std::shared_ptr<T> Load(std::string_view path) {
-    return std::dynamic_pointer_cast<T>(LoadOfKinds(path, KindsFor<T>()));
+    if constexpr (std::is_same_v<T, Sprite>) {
+      return LoadSprite(path);
+    } else {
+      return std::dynamic_pointer_cast<T>(LoadOfKinds(path, KindsFor<T>()));
+    }
   }
 
   // Drops, in a later frame, every loaded asset (built-in or from a loaded
@@ -50,6 +57,7 @@ class Resources {
  private:
   template <class T>
   static std::vector<AssetKind> KindsFor();
+  static std::shared_ptr<Sprite> LoadSprite(std::string_view path);
   static std::shared_ptr<Object> LoadOfKinds(std::string_view path, const std::vector<AssetKind>& kinds);
 };
 

@@ -4,6 +4,7 @@
 #include "engine/AssetBundle.h"
 #include "engine/FrameLoop.h"
 #include "engine/Resources.h"
+#include "engine/Sprite.h"
 #include "engine/TextAsset.h"
 #include "engine/Texture2D.h"
 #include "support/TestSupport.h"
@@ -49,6 +50,12 @@ TEST_F(BuiltinResourcesTest, LoadsByPathWithoutExtensionAndKeepsTheObject) {
   auto pack = Resources::Load<engine::TextAsset>("FirstPack/JMA_FIRSTPACK");
   ASSERT_NE(pack, nullptr);
   EXPECT_EQ(pack->bytes().size(), 3u);
+
+  auto logoSprite = Resources::Load<engine::Sprite>("FirstPack/R_Logo");
+  ASSERT_NE(logoSprite, nullptr) << "a picture asked for as a sprite is a sprite of the whole picture";
+  EXPECT_EQ(logoSprite->texture(), logo);
+  EXPECT_EQ(logoSprite->rect(), (engine::Rect{0, 0, 4, 4}));
+  EXPECT_EQ(Resources::Load<engine::Sprite>("FirstPack/R_Logo"), logoSprite);
 
   EXPECT_EQ(Resources::Load("FirstPack/R_Missing"), nullptr);
   EXPECT_EQ(Resources::Load<engine::TextAsset>("FirstPack/R_Logo"), nullptr) << "a picture is no text asset";

@@ -6,7 +6,9 @@
 #include "engine/DataAsset.h"
 #include "engine/FrameLoop.h"
 #include "engine/GameObject.h"
+#include "engine/AudioClip.h"
 #include "engine/Prefab.h"
+#include "engine/Sprite.h"
 #include "engine/TextAsset.h"
 #include "engine/Texture2D.h"
 #include "support/TestSupport.h"
@@ -39,6 +41,43 @@ void RegisterWordList() {
     if (data.contains("picture")) list->picture = resolve(data["picture"].get<std::string>());
     return list;
   });
+}
+
+// A RIFF WAVE file of PCM samples; extra chunks before "data" when asked.
+Bytes Wave(int channels, int bitsPerSample, const std::vector<std::int16_t>& samples, bool withListChunk = false) {
+  Bytes data;
+  for (std::int16_t sample : samples) {
+    if (bitsPerSample == 8) {
+      data.push_back(static_cast<std::uint8_t>(sample));
+    } else {
+      data.push_back(static_cast<std::uint8_t>(sample & 0xff));
+      data.push_back(static_cast<std::uint8_t>((sample >> 8) & 0xff));
+    }
+  }
+  Bytes out;
+  auto tag = [&](const char* text) { for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(text[i])); };
+  auto u32 = [&](std::uint32_t v) { for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i))); };
+  auto u16 = [&](std::uint16_t v) { out.push_back(static_cast<std::uint8_t>(v)); out.push_back(static_cast<std::uint8_t>(v >> 8)); };
+  tag("RIFF");
+  u32(0);
+  tag("WAVE");
+  tag("fmt ");
+  u32(16);
+  u16(1);
+  u16(static_cast<std::uint16_t>(channels));
+  u32(22050);
+  u32(0);
+  u16(0);
+  u16(static_cast<std::uint16_t>(bitsPerSample));
+  if (withListChunk) {
+    tag("LIST");
+    u32(3);
+    for (char c : {'a', 'b', 'c', '\0'}) out.push_back(static_cast<std::uint8_t>(c));
+  }
+  tag("data");
+  u32(static_cast<std::uint32_t>(data.size()));
+  for (std::uint8_t byte : data) out.push_back(byte);
+  return out;
 }
 
 std::vector<AssetBundleFile::Input> SampleAssets() {
@@ -95,6 +134,66 @@ TEST_F(AssetBundleTest, LoadsEveryKindByFullNameOrKey) {
 
   EXPECT_EQ(bundle->LoadAsset("logo"), logo) << "a second load hands out the same object";
   EXPECT_EQ(bundle->LoadAsset("missing"), nullptr);
+}
+
+TEST_F(AssetBundleTest, SpritesFindTheirTextureAndClipsDecodeTheirSamples) {
+  auto bundle = AssetBundle::LoadFromMemory(AssetBundleFile::Write(
+      "media", {},
+      {{"atlas.png", AssetKind::Texture, SmallPng()},
+       {"icons/star.sprite", AssetKind::Sprite, BytesOf(R"({"texture": "atlas", "rect": [1, 1, 1, 2], "pivot": [0, 1]})")},
+       {"icons/whole.sprite", AssetKind::Sprite, BytesOf(R"({"texture": "atlas.png"})")},
+       {"click.wav", AssetKind::AudioClip, Wave(2, 16, {0, 16384, -32768, 32767}, true)},
+       {"beep.wav", AssetKind::AudioClip, Wave(1, 8, {128, 255, 0})}}));
+  ASSERT_NE(bundle, nullptr);
+  auto star = bundle->LoadAsset<engine::Sprite>("star");
+  ASSERT_NE(star, nullptr);
+  EXPECT_EQ(star->texture(), bundle->LoadAsset("atlas"));
+  EXPECT_EQ(star->rect(), (engine::Rect{1, 1, 1, 2}));
+  EXPECT_EQ(star->pivot().y, 1.0f);
+  auto whole = bundle->LoadAsset<engine::Sprite>("whole");
+  ASSERT_NE(whole, nullptr);
+  EXPECT_EQ(whole->rect(), (engine::Rect{0, 0, 2, 3}));
+
+  auto click = bundle->LoadAsset<engine::AudioClip>("click");
+  ASSERT_NE(click, nullptr);
+  EXPECT_EQ(click->channels(), 2);
+  EXPECT_EQ(click->samples(), 2);
+  EXPECT_EQ(click->frequency(), 22050);
+  std::vector<float> samples(4);
+  click->GetData(samples, 0);
+  EXPECT_EQ(samples, (std::vector<float>{0.0f, 0.5f, -1.0f, 32767.0f / 32768.0f}));
+  auto beep = bundle->LoadAsset<engine::AudioClip>("beep");
+  ASSERT_NE(beep, nullptr);
+  EXPECT_EQ(beep->samples(), 3);
+}
+
+TEST_F(AssetBundleTest, BrokenSpritesAndClipsAreRefusedWithTheirFault) {
+  testsupport::LogCapture log;
+  Bytes truncated = Wave(1, 16, {1, 2, 3, 4});
+  truncated.resize(truncated.size() - 3);
+  struct Case {
+    const char* name;
+    AssetKind kind;
+    Bytes bytes;
+    const char* reason;
+  } cases[] = {
+      {"nowhere.sprite", AssetKind::Sprite, BytesOf(R"({"texture": "missing"})"), "texture missing not found"},
+      {"outside.sprite", AssetKind::Sprite, BytesOf(R"({"texture": "atlas", "rect": [0, 0, 9, 9]})"), "leaves its"},
+      {"short.sprite", AssetKind::Sprite, BytesOf(R"({"texture": "atlas", "rect": [0, 0]})"), "\"rect\" is not an array"},
+      {"riff.wav", AssetKind::AudioClip, BytesOf("RIFX"), "not a RIFF file"},
+      {"truncated.wav", AssetKind::AudioClip, truncated, "chunk runs past the end"},
+      {"deep.wav", AssetKind::AudioClip, Wave(1, 24, {1, 2, 3}), "24-bit samples are not supported"},
+      {"silent.wav", AssetKind::AudioClip, Wave(2, 16, {1}), "no whole sample frame"},
+  };
+  std::vector<AssetBundleFile::Input> assets = {{"atlas.png", AssetKind::Texture, SmallPng()}};
+  for (const auto& c : cases) assets.push_back({c.name, c.kind, c.bytes});
+  auto bundle = AssetBundle::LoadFromMemory(AssetBundleFile::Write("broken", {}, assets));
+  ASSERT_NE(bundle, nullptr);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(bundle->LoadAsset(c.name), nullptr);
+    EXPECT_TRUE(log.Contains(engine::LogType::Error, c.reason));
+  }
 }
 
 TEST_F(AssetBundleTest, AsynchronousLoadsFinishInALaterFrame) {
