@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -42,25 +43,35 @@ class RoutineRunner {
 
  private:
   enum class Phase { NextFrame, EndOfFrame, Instruction, Request, Finished };
+  // What a pass reads for every routine comes first.
   struct Running {
-    const Behaviour* owner = nullptr;
-    std::weak_ptr<Object> ownerRef;
-    Routine routine;
-    std::shared_ptr<Coroutine> handle;
-    RoutineYield waitingFor;
     Phase phase = Phase::NextFrame;
     int readyFrame = 0;
+    const Behaviour* owner = nullptr;
+    Routine routine;
+    std::weak_ptr<Object> ownerRef;
+    RoutineYield waitingFor;
+    std::shared_ptr<Coroutine> handle;
   };
 
   void Advance(Running& running);
+  void TakeWait(Running& running);
   bool Satisfied(const Running& running) const;
+  bool InstructionSatisfied(const Running& running) const;
   bool OwnerGone(const Running& running);
+  bool CheckOwner(const Running& running);
+  void PrefetchAhead(std::size_t index) const;
   void Finish(Running& running);
   void RemoveFinished();
 
   std::vector<std::unique_ptr<Running>> running_;
+  // OwnerGone's verdict for the last owner asked about, valid while the
+  // engine's lifecycle generation stays the same.
   const Behaviour* checkedOwner_ = nullptr;
+  std::uint64_t checkedGeneration_ = 0;
   bool checkedOwnerGone_ = false;
+  bool finishedPending_ = false;   // some routine finished since the last removal
+  bool endOfFrameQueued_ = false;  // some routine waits for the end of the frame
 };
 
 }  // namespace engine

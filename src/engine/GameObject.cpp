@@ -41,6 +41,7 @@ void GameObject::SetActive(bool active) {
 }
 
 void GameObject::PropagateActivation(bool becameActive) {
+  NoteLifecycleChange();
   // Snapshot: callbacks may add or remove components and children.
   auto components = components_;
   for (auto& component : components) {
@@ -59,6 +60,7 @@ void GameObject::PropagateActivation(bool becameActive) {
 
 void GameObject::Attach(std::shared_ptr<Component> component) {
   component->gameObject_ = std::static_pointer_cast<GameObject>(shared_from_this());
+  NoteLifecycleChange();
   components_.push_back(component);
   if (auto behaviour = std::dynamic_pointer_cast<Behaviour>(component)) {
     FrameLoop::Register(behaviour);

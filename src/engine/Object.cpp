@@ -14,6 +14,7 @@ void Object::DestroyNow() {
   if (destroyed_) return;
   OnDestroyed();
   destroyed_ = true;
+  NoteLifecycleChange();
 }
 
 void Object::Destroy(const std::shared_ptr<Object>& object) { Destroy(object.get()); }

@@ -34,11 +34,18 @@ class Object : public std::enable_shared_from_this<Object> {
   static bool IsAlive(const std::shared_ptr<Object>& object) { return IsAlive(object.get()); }
   template <class T>
   static bool IsAlive(const std::shared_ptr<T>& object) { return IsAlive(static_cast<const Object*>(object.get())); }
+  // Changes whenever an object is destroyed or a scene object's activation or
+  // components change, so that what is derived from those states can be cached.
+  static std::uint64_t lifecycleGeneration() { return lifecycleGeneration_.load(std::memory_order_relaxed); }
 
  protected:
   // Called once when the object is destroyed; derived classes release here.
   virtual void OnDestroyed() {}
-  void MarkDestroyed() { destroyed_ = true; }
+  void MarkDestroyed() {
+    destroyed_ = true;
+    NoteLifecycleChange();
+  }
+  static void NoteLifecycleChange() { lifecycleGeneration_.fetch_add(1, std::memory_order_relaxed); }
 
  private:
   friend class FrameLoop;
@@ -47,6 +54,7 @@ class Object : public std::enable_shared_from_this<Object> {
   std::string name_;
   std::int64_t instanceId_;
   bool destroyed_ = false;
+  static inline std::atomic<std::uint64_t> lifecycleGeneration_{0};
 };
 
 }  // namespace engine

@@ -74,7 +74,14 @@ class Routine {
   bool done() const { return !handle_ || handle_.done(); }
   // Runs to the next suspension; false when the routine has ended. A failure
   // raised in the body is rethrown here, and the routine counts as ended.
-  bool Resume();
+  bool Resume() {
+    if (done()) return false;
+    handle_.resume();
+    if (auto failure = std::exchange(handle_.promise().failure, nullptr)) std::rethrow_exception(failure);
+    return !handle_.done();
+  }
+  // The routine's state in memory (to prefetch it).
+  void* address() const { return handle_.address(); }
   const RoutineYield& current() const { return handle_.promise().current; }
   RoutineYield TakeCurrent() { return std::exchange(handle_.promise().current, std::monostate{}); }
 

@@ -62,10 +62,8 @@ class CoroutineInfo {
   friend class Coroutines;
   friend class CoroutineList;
 
-  std::stack<TaskBody, std::vector<TaskBody>> enumeratorStack_;  // parents of the nested body
-  TaskBody currentEnumerator_;                                   // stepped next
-  CoroutineNotify notifyHandler_;
-  double startTime_ = 0;
+  // What every step reads comes first.
+  TaskBody currentEnumerator_;  // stepped next
   double timeout_ = 0;
   double lastExecuteTime_ = 0;
   bool stopped_ = false;
@@ -73,6 +71,9 @@ class CoroutineInfo {
   bool parked_ = false;
   std::uint8_t delay_ = 0;
   int index_ = -1;
+  std::stack<TaskBody, std::vector<TaskBody>> enumeratorStack_;  // parents of the nested body
+  CoroutineNotify notifyHandler_;
+  double startTime_ = 0;
   std::shared_ptr<engine::Coroutine> coroutine_;
   const void* sender_ = nullptr;
   std::string errorMessage_;

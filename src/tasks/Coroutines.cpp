@@ -42,15 +42,22 @@ CoroutineEvent* EventOf(TaskYield& yielded) {
 }  // namespace
 
 Coroutines* Coroutines::instance() {
-  if (auto current = m_Instance.lock(); current && !current->destroyed() && engine::Object::IsAlive(current->gameObject()))
-    return current.get();
+  if (m_Instance != nullptr) return m_Instance;
   // The new component stores itself in m_Instance when it awakes.
   return engine::GameObject::Create("Coroutines")->AddComponent<Coroutines>();
 }
 
+Coroutines::~Coroutines() {
+  if (m_Instance == this) m_Instance = nullptr;
+}
+
 void Coroutines::Awake() {
-  m_Instance = std::static_pointer_cast<Coroutines>(shared_from_this());
+  m_Instance = this;
   elapsedTime_ = Time::realtimeSinceStartup();
+}
+
+void Coroutines::OnDestroy() {
+  if (m_Instance == this) m_Instance = nullptr;
 }
 
 void Coroutines::Update() {
@@ -146,7 +153,8 @@ engine::Routine Coroutines::Drive(std::shared_ptr<CoroutineInfo> coroutineInfo) 
       Finish(coroutineInfo, ENotifyCause::TimeOut);
       co_return;
     }
-    if (Postpone(info)) {
+    // The budget can only be spent in a frame that follows a slow one.
+    if (executeAdj_ && Postpone(info)) {
       ++info.delay_;
       co_yield nullptr;
       continue;
@@ -202,13 +210,15 @@ ExecuteResult Coroutines::Execute(CoroutineInfo& info) {
     engine::Debug::LogException(message);
     return Fail(info, std::move(message));
   }
+  TaskYield& yielded = info.currentEnumerator_.promise().yielded;
+  if (suspended && std::holds_alternative<std::monostate>(yielded)) return {{}, EExecuteState::Continue};
   if (!suspended) {
     info.currentEnumerator_ = {};
     // A finished nested body hands over to its parent one frame later.
     if (!info.enumeratorStack_.empty()) return {{}, EExecuteState::Continue};
     return {};
   }
-  return Classify(info, std::move(info.currentEnumerator_.promise().yielded));
+  return Classify(info, std::exchange(yielded, std::monostate{}));
 }
 
 ExecuteResult Coroutines::Classify(CoroutineInfo& info, TaskYield yielded) {

@@ -81,8 +81,10 @@ class Coroutines final : public engine::Behaviour {
   // Completion handler for tasks that have none.
   CoroutineNotify notifyHandler;
 
+  ~Coroutines() override;
   void Awake() override;
   void Update() override;
+  void OnDestroy() override;
 
  private:
   friend class CoroutineEvent;
@@ -98,7 +100,8 @@ class Coroutines final : public engine::Behaviour {
   static void Park(const std::shared_ptr<CoroutineInfo>& coroutineInfo, CoroutineEvent& event);
   static int DrawRandom();
 
-  static inline std::weak_ptr<Coroutines> m_Instance;
+  // Cleared when the component goes, which it does with its scene object.
+  static inline Coroutines* m_Instance = nullptr;
 
   CoroutineList coroutineList_{CAPACITY_DEFAULT_SIZE};
   double elapsedTime_ = 0;  // real time at the start of this frame

@@ -368,3 +368,29 @@ TEST_F(TaskTest, NullInstructionCountsAsNothing) {
 
 }  // namespace
 }  // namespace qz::testing
+
+namespace qz::testing {
+namespace {
+
+TaskBody DeactivatesTheScheduler(Trace& trace) {
+  trace.push_back(Frame());
+  co_yield nullptr;
+  trace.push_back(Frame());
+  Coroutines::instance()->gameObject()->SetActive(false);
+  co_yield nullptr;
+  trace.push_back(Frame());
+}
+
+TEST_F(TaskTest, DeactivatingTheSchedulerStopsEveryDriverAtOnce) {
+  Trace first;
+  Trace second;
+  Coroutines::Start(DeactivatesTheScheduler(first));
+  Coroutines::Start(Forever(second));
+  Steps(3);
+  EXPECT_THAT(first, ElementsAre(0, 1));
+  // The second driver comes after the first in the same pass and must not run.
+  EXPECT_THAT(second, ElementsAre(0));
+}
+
+}  // namespace
+}  // namespace qz::testing
