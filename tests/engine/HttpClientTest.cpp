@@ -42,6 +42,10 @@ TEST_F(HttpClientTest, HttpsWithTheTrustedTestCaWorks) {
   EXPECT_EQ(response.status, 200);
   EXPECT_EQ(response.text(), "hello over tls");
   EXPECT_EQ(engine::FindHeader(response.headers, "content-type"), "text/plain");
+  // The certificate names localhost too.
+  auto byName = HttpClient::Shared().Get("https://localhost:" + std::to_string(server.port()) + "/hello");
+  EXPECT_EQ(byName.error, "");
+  EXPECT_EQ(byName.text(), "hello over tls");
 }
 
 TEST_F(HttpClientTest, CertificateOfAnUntrustedCaIsRefused) {
