@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include "ResourceFixture.h"
+#include "engine/Hash.h"
+#include "engine/Time.h"
+
+namespace qztest {
+namespace {
+
+std::string Md5(const std::string& text, bool upper = true) {
+  return engine::Hash::ToHex(engine::Hash::MD5(text), upper);
+}
+
+// A resource version "7" whose scripts the server lists in "LuaScripts.dat".
+class LuaScriptUpdateTest : public ResourceFixture {
+ protected:
+  void SetUp() override {
+    ResourceFixture::SetUp();
+    RM::resourceVersion = "7";
+  }
+
+  void Script(const std::string& name, const std::string& body) { ServerFile("7/LuaScripts/" + name, body); }
+  void List(const std::string& body) { ServerFile("7/LuaScripts/LuaScripts.dat", body); }
+  std::string ScriptPath(const std::string& name) { return "/vud/7/LuaScripts/" + name; }
+
+  // Runs the update to its end (or until it gives up on the list).
+  bool RunUpdate() {
+    RM::UpdateLuaScripts();
+    return loop_.StepUntil([] { return RM::luaInitialized || engine::Application::isQuitRequested() ||
+                                       (RM::HasInstance() && RM::instance()->uiResource->activeSelf()); },
+                           20);
+  }
+  std::filesystem::path Local(const std::string& name) { return data_.path() / name; }
+};
+
+TEST_F(LuaScriptUpdateTest, FetchesEveryListedScriptAndCountsATrailingLineFeed) {
+  Script("Lua/Logic/Game.lua", "Game = {}");
+  Script("Lua/Logic/Network.lua", "Network = {}");
+  List("Lua/Logic/Game.lua|" + Md5("Game = {}") + "\nLua/Logic/Network.lua|" + Md5("Network = {}") + "|extra\n");
+  testsupport::LogCapture log;
+  ASSERT_TRUE(RunUpdate());
+  EXPECT_TRUE(RM::luaInitialized);
+  EXPECT_EQ(testsupport::ReadFile(Local("Lua/Logic/Game.lua")), "Game = {}");
+  EXPECT_EQ(testsupport::ReadFile(Local("Lua/Logic/Network.lua")), "Network = {}");
+  EXPECT_EQ(RM::luaScriptsDownloadCount, 3);
+  EXPECT_EQ(RM::luaScriptsCount, 3);
+  EXPECT_EQ(RM::luaScriptsDownLoadProgress(), 1.0f);
+  EXPECT_TRUE(log.Contains("Load " + http_.Url(ScriptPath("LuaScripts.dat?"))));
+  EXPECT_TRUE(log.Contains("Update Lua : " + http_.Url(ScriptPath("Lua/Logic/Game.lua?"))));
+  EXPECT_TRUE(log.Contains("Update All Lua Done !! Time = "));
+  EXPECT_FALSE(std::filesystem::exists(Local("Lua/Logic/Game.lua.download")));
+}
+
+TEST_F(LuaScriptUpdateTest, EmptyListCompletesWithOneLineDone) {
+  List("");
+  ASSERT_TRUE(RunUpdate());
+  EXPECT_TRUE(RM::luaInitialized);
+  EXPECT_EQ(RM::luaScriptsDownloadCount, 1);
+  EXPECT_EQ(RM::luaScriptsCount, 1);
+}
+
+TEST_F(LuaScriptUpdateTest, UpToDateScriptIsNeitherRequestedNorRewritten) {
+  Script("Lua/a.lua", "server copy");
+  std::filesystem::create_directories(Local("Lua"));
+  testsupport::WriteFile(Local("Lua/a.lua"), "same bytes");
+  auto written = std::filesystem::last_write_time(Local("Lua/a.lua"));
+  List("Lua/a.lua|" + Md5("same bytes") + "\r\n\r\n");  // carriage returns are trimmed
+  ASSERT_TRUE(RunUpdate());
+  EXPECT_EQ(RequestsFor(ScriptPath("Lua/a.lua")), 0);
+  EXPECT_EQ(testsupport::ReadFile(Local("Lua/a.lua")), "same bytes");
+  EXPECT_EQ(std::filesystem::last_write_time(Local("Lua/a.lua")), written);
+  EXPECT_EQ(RM::luaScriptsCount, 3);
+}
+
+TEST_F(LuaScriptUpdateTest, ChangedScriptIsReplaced) {
+  Script("Lua/a.lua", "new");
+  std::filesystem::create_directories(Local("Lua"));
+  testsupport::WriteFile(Local("Lua/a.lua"), "old");
+  List("Lua/a.lua|" + Md5("new"));
+  ASSERT_TRUE(RunUpdate());
+  EXPECT_EQ(testsupport::ReadFile(Local("Lua/a.lua")), "new");
+  EXPECT_EQ(RM::luaScriptsCount, 1);
+}
+
+TEST_F(LuaScriptUpdateTest, LowerCaseMd5IsFetchedOnEveryRunAndStillInstalled) {
+  Script("Lua/a.lua", "body");
+  List("Lua/a.lua|" + Md5("body", false));
+  ASSERT_TRUE(RunUpdate());
+  ASSERT_TRUE(RunUpdate());
+  EXPECT_EQ(RequestsFor(ScriptPath("Lua/a.lua")), 2);
+  EXPECT_EQ(testsupport::ReadFile(Local("Lua/a.lua")), "body");
+  EXPECT_EQ(RM::luaScriptsCount, 1);
+}
+
+TEST_F(LuaScriptUpdateTest, FailedScriptIsLoggedUncountedAndTheUpdateStillCompletes) {
+  std::filesystem::create_directories(Local("Lua"));
+  testsupport::WriteFile(Local("Lua/gone.lua"), "stale");
+  Script("Lua/b.lua", "b");
+  Script("Lua/bad.lua", "tampered");
+  List("Lua/gone.lua|" + Md5("fresh") + "\nLua/bad.lua|" + Md5("genuine") + "\nLua/b.lua|" + Md5("b"));
+  testsupport::LogCapture log;
+  ASSERT_TRUE(RunUpdate());
+  EXPECT_TRUE(RM::luaInitialized);
+  EXPECT_EQ(RM::luaScriptsDownloadCount, 3);
+  EXPECT_EQ(RM::luaScriptsCount, 1);
+  EXPECT_FALSE(std::filesystem::exists(Local("Lua/gone.lua")));  // the stale copy went before the download
+  EXPECT_FALSE(std::filesystem::exists(Local("Lua/bad.lua")));   // arrived, but not what the list says
+  EXPECT_EQ(testsupport::ReadFile(Local("Lua/b.lua")), "b");
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, http_.Url(ScriptPath("Lua/gone.lua?"))));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "differs from the listed " + Md5("genuine")));
+  EXPECT_FALSE(messageVisible());
+}
+
+TEST_F(LuaScriptUpdateTest, LineWithoutMd5IsFetchedButNotInstalled) {
+  std::filesystem::create_directories(Local("Lua"));
+  testsupport::WriteFile(Local("Lua/a.lua"), "body");
+  Script("Lua/a.lua", "body");
+  List("Lua/a.lua\r\n");
+  testsupport::LogCapture log;
+  ASSERT_TRUE(RunUpdate());
+  EXPECT_EQ(RequestsFor(ScriptPath("Lua/a.lua")), 1);
+  EXPECT_FALSE(std::filesystem::exists(Local("Lua/a.lua")));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "lists no MD5"));
+  EXPECT_TRUE(RM::luaInitialized);
+}
+
+TEST_F(LuaScriptUpdateTest, HostileNamesWriteNothingOutsideTheDataFolder) {
+  Script("Lua/ok.lua", "ok");
+  ServerFile("7/x.lua", "escaped");
+  auto outside = data_.path().parent_path() / "x.lua";
+  std::filesystem::remove(outside);
+  List("../x.lua|" + Md5("escaped") + "\n" + outside.string() + "|" + Md5("escaped") +
+       "\nLua/../../x.lua|" + Md5("escaped") + "\nLua/ok.lua|" + Md5("ok"));
+  testsupport::LogCapture log;
+  ASSERT_TRUE(RunUpdate());
+  EXPECT_FALSE(std::filesystem::exists(outside));
+  EXPECT_EQ(RequestsFor("/vud/7/x.lua"), 0);
+  EXPECT_EQ(log.Count(engine::LogType::Error), 3u);
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "refused \"../x.lua\""));
+  EXPECT_EQ(testsupport::ReadFile(Local("Lua/ok.lua")), "ok");
+  EXPECT_EQ(RM::luaScriptsCount, 1);
+  EXPECT_TRUE(RM::luaInitialized);
+}
+
+TEST_F(LuaScriptUpdateTest, MissingListShowsTheMessageAndNeverCompletes) {
+  testsupport::LogCapture log;
+  RM::UpdateLuaScripts();
+  ASSERT_TRUE(loop_.StepUntil([&] { return messageVisible(); }, 20));
+  EXPECT_EQ(messageText(), RM::ERRORTEXT_CONTENT_PACK);
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, http_.Url(ScriptPath("LuaScripts.dat?"))));
+  for (int frame = 0; frame < 10; ++frame) loop_.Step();
+  EXPECT_FALSE(RM::luaInitialized);
+}
+
+TEST_F(LuaScriptUpdateTest, UnwritableScriptEndsTheUpdateWithoutCompleting) {
+  Script("Lua/a.lua", "a");
+  std::filesystem::create_directories(Local("Lua"));
+  std::filesystem::create_directories(Local("Lua/a.lua"));  // a folder where the script should go
+  testsupport::WriteFile(Local("Lua/a.lua/keep"), "x");
+  List("Lua/a.lua|" + Md5("a"));
+  testsupport::LogCapture log;
+  RM::UpdateLuaScripts();
+  ASSERT_TRUE(loop_.StepUntil([&] { return log.Count(engine::LogType::Exception) > 0; }, 20));
+  loop_.Step();
+  EXPECT_FALSE(RM::luaInitialized);
+  EXPECT_FALSE(messageVisible());
+}
+
+TEST_F(LuaScriptUpdateTest, CaptionAndSliderFollowTheCount) {
+  List("\n\n\n");  // four empty lines, all done at once
+  ASSERT_TRUE(RunUpdate());
+  // Refreshes within a second of the start are dropped.
+  EXPECT_EQ(manager().loadingText_Loading->text(), "載入遊戲");
+  while (engine::Time::Now() < RM::nextUpdateTime) loop_.Step();
+  manager().UpdateUILoading();
+  EXPECT_EQ(manager().loadingText_Loading->text(), "載入遊戲 (100%).");
+  EXPECT_FLOAT_EQ(manager().loadingSlider->value(), 1.0f);
+}
+
+}  // namespace
+}  // namespace qztest
