@@ -9,6 +9,7 @@
 
 #include "engine/Debug.h"
 #include "engine/GameObject.h"
+#include "engine/WebRequest.h"
 #include "engine/YieldInstruction.h"
 #include "support/TestSupport.h"
 #include "tasks/TaskFixture.h"
@@ -390,6 +391,29 @@ TEST_F(TaskTest, DeactivatingTheSchedulerStopsEveryDriverAtOnce) {
   EXPECT_THAT(first, ElementsAre(0, 1));
   // The second driver comes after the first in the same pass and must not run.
   EXPECT_THAT(second, ElementsAre(0));
+}
+
+}  // namespace
+}  // namespace qz::testing
+
+
+namespace qz::testing {
+namespace {
+
+TaskBody Fetches(std::shared_ptr<engine::WebRequest> request, bool& doneWhenResumed) {
+  request->SendWebRequest();
+  co_yield request;
+  doneWhenResumed = request->isDone();
+}
+
+TEST_F(TaskTest, YieldingAWebRequestWaitsUntilItIsDone) {
+  // Nothing listens on port 1: the request fails quickly but not at once.
+  auto request = engine::WebRequest::Get("http://127.0.0.1:1/none");
+  bool doneWhenResumed = false;
+  Coroutines::Start(Fetches(request, doneWhenResumed), Note());
+  ASSERT_TRUE(loop.StepUntil([&] { return !notices.empty(); }));
+  EXPECT_TRUE(doneWhenResumed);
+  EXPECT_THAT(Causes(), ElementsAre(ENotifyCause::Ok));
 }
 
 }  // namespace
