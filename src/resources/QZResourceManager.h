@@ -126,6 +126,16 @@ class QZResourceManager final : public engine::Behaviour {
   static void UpdateLuaScripts();
   static float luaScriptsDownLoadProgress();
 
+  // --- Data and picture pack update (tasks; Lua polls the counters) ---
+  static void UpdateDataPacked(bool checkSize, std::vector<std::string> txtName);
+  static void UpdateImagePack(bool checkSize, std::vector<std::string> txtName);
+  // The packed loader's counters (RMSPackedLoad), passed through.
+  static int imageDownloadSize();
+  static int imageTotalDownloadSize();
+  static int imageDecompressedCount();
+  static int imageTotalDecompressCount();
+  static bool imageDownloadDone();
+
   // --- Paths ---
   static std::string GetServerUrl();
   static std::string GetLuaPath(const std::string& name);
@@ -179,6 +189,9 @@ class QZResourceManager final : public engine::Behaviour {
   static std::optional<ScriptDownload> PlanScriptLine(std::string_view line);
   static void InstallScript(const ScriptDownload& download, const engine::WebRequest& request);
   static void RefreshLoading();
+  static TaskBody UpdateDataPackedTask(bool checkSize, std::vector<std::string> txtName);
+  static TaskBody UpdateImagePackTask(bool checkSize, std::vector<std::string> txtName);
+  static void ConnectPackedLoader();
   static std::filesystem::path ConfinedLocalPath(const std::string& fileName);
   static std::shared_ptr<engine::WebRequest> GetAndWait(const std::string& url);
 

@@ -1,0 +1,301 @@
+// The data and picture pack updates: the lists below "ResourcesPacked/"
+// against the files on the device. Data files are fetched as they are;
+// pictures go through the packed loader (RMSPackedLoad), which fetches their
+// ".lz4" files, decompresses them and records what it installed.
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "compression/ByteSink.h"
+#include "download/PackedResourceInfo.h"
+#include "download/RMSPackedLoad.h"
+#include "download/RMSPackedLoadList.h"
+#include "download/RMSPackedLoadRecord.h"
+#include "engine/Application.h"
+#include "engine/Debug.h"
+#include "engine/FileError.h"
+#include "engine/Hash.h"
+#include "engine/SafePath.h"
+#include "engine/Time.h"
+#include "engine/WebRequest.h"
+#include "resources/QZResourceManager.h"
+#include "tasks/Coroutines.h"
+
+namespace qz {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kAnimationListName = "Jma.dat";
+const std::string kAnimationFolder = "Jma";
+constexpr std::string_view kAnimationExtension = ".jmxa";
+constexpr int kLastStalePackNumber = 100;
+
+std::string SecondsText(double seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.7G", seconds);
+  return text;
+}
+
+// What failed, in the words the error state is chosen by ("Disk full", ...).
+std::string DescribeFailure(const std::exception& failure) {
+  if (const auto* fileFailure = dynamic_cast<const fs::filesystem_error*>(&failure))
+    return engine::FileError::Describe(fileFailure->code().value(), fileFailure->path1());
+  return failure.what();
+}
+
+std::string ListLine(const std::string& listName, std::size_t lineIndex) {
+  return "Packed list " + listName + " line " + std::to_string(lineIndex + 1);
+}
+
+void LogSkippedLine(const std::string& listName, std::size_t lineIndex, const std::string& why) {
+  engine::Debug::LogError(ListLine(listName, lineIndex) + " skipped: " + why);
+}
+
+// A file that cannot be written ends the update with the error state that
+// its words choose, so the player sees why instead of waiting for ever.
+void FailOnFile(const std::string& where, const std::string& why) {
+  engine::Debug::LogError(where + " : " + why);
+  QZResourceManager::set_state(QZResourceManager::GetErrorState(why));
+}
+
+// Parses one line, logging and skipping it (none) when it cannot be used.
+std::optional<PackedListLine> ParseOrSkip(const std::string& listName, std::size_t lineIndex, std::string_view line,
+                                          EPackedListKind kind) {
+  try {
+    return RMSPackedLoadList::ParseLine(line, kind);
+  } catch (const PackedListError& error) {
+    LogSkippedLine(listName, lineIndex, error.what());
+    return std::nullopt;
+  }
+}
+
+fs::path LocalPathOf(const PackedListLine& line) {
+  fs::path localPath = engine::SafePath::Join(engine::Application::persistentDataPath(), line.localName);
+  fs::create_directories(localPath.parent_path());
+  return localPath;
+}
+
+// The number after the first "_" of a pack's name ("JMA_00042" is 42).
+std::optional<int> AnimationPackNumber(const std::string& stem) {
+  std::vector<std::string_view> parts = RMSPackedLoadList::Split(stem, '_');
+  if (parts.size() < 2) return std::nullopt;
+  try {
+    return RMSPackedLoadList::ParseSize(parts[1], "pack number");
+  } catch (const PackedListError&) {
+    return std::nullopt;
+  }
+}
+
+// Animation packs 1 to 100 are replaced by every synchronisation of "Jma.dat".
+void RemoveStaleAnimationPacks() {
+  fs::path folder = engine::Application::persistentDataPath() / kAnimationFolder;
+  if (!fs::is_directory(folder)) return;
+  std::vector<fs::path> stale;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    if (!entry.is_regular_file() || entry.path().extension() != kAnimationExtension) continue;
+    std::optional<int> number = AnimationPackNumber(entry.path().stem().string());
+    if (number && *number >= 1 && *number <= kLastStalePackNumber) stale.push_back(entry.path());
+  }
+  for (const fs::path& path : stale) fs::remove(path);
+}
+
+// The record of a picture list, with repeated paths written once.
+RMSPackedLoadRecord ReadRecord(const fs::path& recordPath) {
+  RMSPackedLoadRecord record = RMSPackedLoadRecord::Read(recordPath);
+  if (record.hadDuplicates()) record.Rewrite(recordPath);
+  return record;
+}
+
+bool FailedRequest(const engine::WebRequest& request) { return request.isNetworkError() || request.isHttpError(); }
+
+void WriteDataFile(const fs::path& localPath, const std::vector<std::uint8_t>& bytes) {
+  FileSink sink(localPath);
+  sink.Write(bytes);
+  sink.Commit();
+}
+
+}  // namespace
+
+void QZResourceManager::UpdateDataPacked(bool checkSize, std::vector<std::string> txtName) {
+  dataPackedCount = 0;
+  dataPackedDownloadCount = 0;
+  dataDownloadDone = false;
+  Coroutines::Start(UpdateDataPackedTask(checkSize, std::move(txtName)));
+}
+
+void QZResourceManager::UpdateImagePack(bool checkSize, std::vector<std::string> txtName) {
+  checkImageDone = false;
+  ConnectPackedLoader();
+  Coroutines::Start(UpdateImagePackTask(checkSize, std::move(txtName)));
+}
+
+void QZResourceManager::ConnectPackedLoader() {
+  RMSPackedLoad::SetHost({
+      .onLoadError = [](const std::string& errorMsg) { set_state(GetErrorState(errorMsg)); },
+      .onDepressError = [] { set_state(EState::DepressError); },
+      .onMemoryCleanUp = [] { CollectGarbage(); },
+  });
+}
+
+int QZResourceManager::imageDownloadSize() { return RMSPackedLoad::downloadedSize(); }
+int QZResourceManager::imageTotalDownloadSize() { return RMSPackedLoad::totalDownloadSize(); }
+int QZResourceManager::imageDecompressedCount() { return RMSPackedLoad::decompressedCount(); }
+int QZResourceManager::imageTotalDecompressCount() { return RMSPackedLoad::totalDecompressCount(); }
+bool QZResourceManager::imageDownloadDone() { return RMSPackedLoad::downloadDone(checkImageDone); }
+
+TaskBody QZResourceManager::UpdateDataPackedTask(bool checkSize, std::vector<std::string> txtName) {
+  double started = engine::Time::realtimeSinceStartup();
+  std::vector<std::string> bodies;
+  for (const std::string& name : txtName) {
+    std::string address = GetResourcePackedPath(name);
+    auto list = engine::WebRequest::Get(address);
+    engine::Debug::Log("Load " + address);
+    list->SendWebRequest();
+    co_yield list;
+    if (FailedRequest(*list)) {
+      engine::Debug::LogError(address + " : " + list->error());
+      ShowErrorMsg(ERRORTEXT_CONTENT_PACK);
+      co_return;
+    }
+    bodies.push_back(list->text());
+    dataPackedDownloadCount += static_cast<float>(RMSPackedLoadList::SplitLines(bodies.back()).size());
+  }
+
+  for (std::size_t listIndex = 0; listIndex < bodies.size(); ++listIndex) {
+    const std::string& listName = txtName[listIndex];
+    std::vector<std::string_view> lines = RMSPackedLoadList::SplitLines(bodies[listIndex]);
+    for (std::size_t lineIndex = 0; lineIndex < lines.size(); ++lineIndex) {
+      if (lines[lineIndex].empty()) continue;
+      std::optional<PackedListLine> line = ParseOrSkip(listName, lineIndex, lines[lineIndex], EPackedListKind::Data);
+      if (!line) continue;
+      fs::path localPath;
+      try {
+        localPath = LocalPathOf(*line);
+        if (fs::exists(localPath)) {
+          if (engine::Hash::ToHex(engine::Hash::MD5File(localPath)) == line->md5) {
+            dataPackedCount += 1;
+            continue;
+          }
+          fs::remove(localPath);
+        }
+      } catch (const std::exception& failure) {
+        FailOnFile(ListLine(listName, lineIndex), DescribeFailure(failure));
+        co_return;
+      }
+      if (checkSize) {
+        currentDownloadSize += line->size;
+        currentDepressSize += line->size;
+        continue;
+      }
+
+      std::string address = GetResourcePackedPath(line->path);
+      auto request = engine::WebRequest::Get(address);
+      engine::Debug::Log("Update Data : " + address);
+      request->SendWebRequest();
+      co_yield request;
+      if (FailedRequest(*request)) {
+        engine::Debug::LogError(address + " : " + request->error());
+        continue;
+      }
+      try {
+        WriteDataFile(localPath, request->data());
+      } catch (const std::exception& failure) {
+        FailOnFile(ListLine(listName, lineIndex), DescribeFailure(failure));
+        co_return;
+      }
+      dataPackedCount += 1;
+    }
+  }
+
+  co_yield engine::EndOfFrame();
+  CollectGarbage();
+  dataDownloadDone = true;
+  engine::Debug::Log("Update All Data Done !! Time = " + SecondsText(engine::Time::realtimeSinceStartup() - started));
+}
+
+TaskBody QZResourceManager::UpdateImagePackTask(bool checkSize, std::vector<std::string> txtName) {
+  for (const std::string& listName : txtName) {
+    fs::path recordPath;
+    try {
+      recordPath = engine::SafePath::Join(engine::Application::persistentDataPath(), listName);
+      if (listName == kAnimationListName) RemoveStaleAnimationPacks();
+    } catch (const engine::UnsafePathError& refused) {
+      engine::Debug::LogError(std::string("Packed list skipped: ") + refused.what());
+      continue;
+    } catch (const std::exception& failure) {
+      FailOnFile("Packed list " + listName, DescribeFailure(failure));
+      co_return;
+    }
+
+    std::string address = GetResourcePackedPath(listName);
+    auto list = engine::WebRequest::Get(address);
+    engine::Debug::Log("Load " + address);
+    list->SendWebRequest();
+    co_yield list;
+    if (FailedRequest(*list)) {
+      engine::Debug::LogError(address + " : " + list->error());
+      ShowErrorMsg(ERRORTEXT_CONTENT_PACK);
+      co_return;
+    }
+    const std::string body = list->text();
+    list.reset();
+
+    RMSPackedLoadRecord record;
+    try {
+      record = ReadRecord(recordPath);
+    } catch (const std::exception& failure) {
+      FailOnFile("Packed list " + listName, DescribeFailure(failure));
+      co_return;
+    }
+
+    std::vector<std::string_view> lines = RMSPackedLoadList::SplitLines(body);
+    for (std::size_t lineIndex = 0; lineIndex < lines.size(); ++lineIndex) {
+      if (lines[lineIndex].empty()) continue;
+      std::optional<PackedListLine> line = ParseOrSkip(listName, lineIndex, lines[lineIndex], EPackedListKind::Image);
+      if (!line) continue;
+      std::shared_ptr<PackedResourceInfo> info;
+      bool alreadyDownloaded = false;
+      try {
+        fs::path localPath = LocalPathOf(*line);
+        std::optional<std::string_view> recorded = record.Find(line->path);
+        if (recorded && fs::exists(localPath)) {
+          // The record stands for the file's MD5; only its length is checked.
+          if (*recorded == line->md5 && fs::file_size(localPath) == static_cast<std::uintmax_t>(line->size)) continue;
+          fs::remove(localPath);
+        }
+        fs::path loadSavePath = localPath;
+        loadSavePath += ".lz4";
+        info = std::make_shared<PackedResourceInfo>(
+            PackedResourceInfo{listName, line->path, localPath, loadSavePath, line->packedSize});
+        if (fs::exists(loadSavePath)) {
+          alreadyDownloaded = fs::file_size(loadSavePath) == static_cast<std::uintmax_t>(line->packedSize);
+          if (!alreadyDownloaded) fs::remove(loadSavePath);
+        }
+      } catch (const std::exception& failure) {
+        FailOnFile(ListLine(listName, lineIndex), DescribeFailure(failure));
+        co_return;
+      }
+      if (alreadyDownloaded) {
+        RMSPackedLoad::Drepress(info);
+        continue;
+      }
+      if (checkSize) {
+        currentDownloadSize += line->packedSize;
+        currentDepressSize += line->size;
+        continue;
+      }
+      RMSPackedLoad::Download(info, GetResourcePackedPath(line->path + ".lz4"));
+      co_yield nullptr;
+    }
+  }
+
+  checkImageDone = true;
+  while (!RMSPackedLoad::packedDownloadDone()) co_yield nullptr;
+}
+
+}  // namespace qz
