@@ -1,0 +1,30 @@
+// The pack update members of QZResourceManager for Lua. The class's own
+// registration adds them with AddPackUpdateBindings(builder).
+#include <string>
+#include <vector>
+
+#include "lua/binding/Binding.h"
+#include "resources/QZResourceManager.h"
+
+namespace qz {
+
+void AddPackUpdateBindings(ClassBuilder<QZResourceManager>& builder) {
+  using RM = QZResourceManager;
+  builder.Method("UpdateDataPacked", [](bool checkSize, const std::vector<std::string>& txtName) {
+           RM::UpdateDataPacked(checkSize, txtName);
+         })
+      .Method("UpdateImagePack", [](bool checkSize, const std::vector<std::string>& txtName) {
+        RM::UpdateImagePack(checkSize, txtName);
+      })
+      .StaticField("dataPackedCount", &RM::dataPackedCount)
+      .StaticField("dataPackedDownloadCount", &RM::dataPackedDownloadCount)
+      .StaticField("dataDownloadDone", &RM::dataDownloadDone)
+      .StaticField("checkImageDone", &RM::checkImageDone)
+      .StaticProperty("imageDownloadSize", &RM::imageDownloadSize)
+      .StaticProperty("imageTotalDownloadSize", &RM::imageTotalDownloadSize)
+      .StaticProperty("imageDecompressedCount", &RM::imageDecompressedCount)
+      .StaticProperty("imageTotalDecompressCount", &RM::imageTotalDecompressCount)
+      .StaticProperty("imageDownloadDone", &RM::imageDownloadDone);
+}
+
+}  // namespace qz
