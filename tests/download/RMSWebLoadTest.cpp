@@ -1,0 +1,251 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "compression/CompressManager.h"
+#include "compression/ZSourceData.h"
+#include "compression/ZlibFilesPack.h"
+#include "download/RMSWebLoad.h"
+#include "engine/Application.h"
+#include "engine/FrameLoop.h"
+#include "support/LoopbackServer.h"
+#include "support/TestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qz::BundleInfo;
+using qz::RMSWebLoad;
+
+std::string Content(std::size_t length, char seed) {
+  std::string bytes(length, '\0');
+  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(seed + (i % 11) * (i % 5));
+  return bytes;
+}
+
+// A loopback server with LZ4-packed bundles, an empty data folder and a
+// loader that reports to this fixture.
+class RMSWebLoadTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Application::SetPersistentDataPath(data_.path());
+    server_.ServeFolder(serverRoot_.path());
+    RMSWebLoad::ResetProcessState();
+    RMSWebLoad::SetMaxConcurrentTransfers(RMSWebLoad::DEFAULT_MAX_CONCURRENT_TRANSFERS);
+    RMSWebLoad::SetHost({
+        .onLoadError = [this](const std::string& message) { loadErrors_.push_back(message); },
+        .onDepressError = [this] { ++depressErrors_; },
+    });
+  }
+  void TearDown() override {
+    RMSWebLoad::ResetProcessState();
+    RMSWebLoad::SetHost({});
+  }
+
+  // Puts name + ".unity3d" (an LZ4 stream of content) on the server.
+  BundleInfo Publish(const std::string& name, const std::string& content) {
+    const fs::path packed = serverRoot_ / (name + ".unity3d");
+    EXPECT_TRUE(qz::CompressManager::Compress(std::vector<std::uint8_t>(content.begin(), content.end()), packed));
+    return BundleInfo(name, "", 1, static_cast<std::int64_t>(fs::file_size(packed)), false, {}, {});
+  }
+  void Download(const BundleInfo& info, bool isPackage = false, const std::string& extension = ".unity3d") {
+    RMSWebLoad::Download(info, server_.Url("/" + info.name + extension), data_ / (info.name + ".zfp"), isPackage,
+                         [this](const BundleInfo& done) {
+                           finished_.push_back(done.name);
+                           decompressedAtCallback_.push_back(RMSWebLoad::decompressedCount());
+                         });
+  }
+  // Polls once per frame, as the resource manager does.
+  bool RunBatch(double seconds = 20) {
+    return loop_.StepUntil([] { return RMSWebLoad::done(); }, seconds);
+  }
+
+  engine::FrameLoop loop_;
+  testsupport::TempDir data_;
+  testsupport::TempDir serverRoot_;
+  testsupport::LoopbackServer server_;
+  std::vector<std::string> loadErrors_;
+  int depressErrors_ = 0;
+  std::vector<std::string> finished_;
+  std::vector<int> decompressedAtCallback_;
+};
+
+TEST_F(RMSWebLoadTest, AnEmptyBatchEndsAtTheFirstPoll) {
+  EXPECT_TRUE(RMSWebLoad::done());
+  EXPECT_FALSE(RMSWebLoad::downloadDone()) << "nothing was announced";
+  EXPECT_TRUE(loadErrors_.empty());
+}
+
+TEST_F(RMSWebLoadTest, BundlesAreFetchedDecompressedInPlaceAndReported) {
+  const std::string uiContent = Content(70000, 'u');
+  auto ui = Publish("ui", uiContent);
+  auto sound = Publish("sound", Content(100, 's'));
+  Download(ui);
+  Download(sound);
+  EXPECT_EQ(RMSWebLoad::totalDownloadSize(), static_cast<int>(ui.size + sound.size));
+
+  ASSERT_TRUE(RunBatch());
+  EXPECT_TRUE(loadErrors_.empty());
+  EXPECT_EQ(depressErrors_, 0);
+  ASSERT_EQ(finished_.size(), 2u);
+  EXPECT_EQ(testsupport::ReadFile(data_ / "ui.unity3d"), uiContent);
+  EXPECT_EQ(testsupport::ReadFile(data_ / "sound.unity3d"), Content(100, 's'));
+  EXPECT_FALSE(fs::exists(data_ / "ui.zfp")) << "the temporary file is deleted";
+  EXPECT_FALSE(fs::exists(data_ / "ui.zfp.tmp"));
+  EXPECT_EQ(RMSWebLoad::totalDownloadSize(), 0) << "the end of a batch resets the counters";
+  EXPECT_EQ(RMSWebLoad::decompressedCount(), 0);
+}
+
+TEST_F(RMSWebLoadTest, CountersFollowTheBatchUntilItEnds) {
+  auto a = Publish("a", Content(30000, 'a'));
+  auto b = Publish("b", Content(30000, 'b'));
+  Download(a);
+  Download(b);
+  ASSERT_TRUE(loop_.StepUntil([] { return RMSWebLoad::downloadDone(); }, 20));
+  EXPECT_EQ(RMSWebLoad::downloadedSize(), static_cast<int>(a.size + b.size));
+  EXPECT_EQ(RMSWebLoad::totalDecompressCount(), 2);
+  EXPECT_EQ(RMSWebLoad::decompressedCount(), 0) << "decompression is driven by the poll";
+  ASSERT_TRUE(RunBatch());
+  EXPECT_EQ(decompressedAtCallback_, (std::vector<int>{0, 1}));
+}
+
+TEST_F(RMSWebLoadTest, TransfersEndingInOneFrameAreDecompressedOneAfterTheOtherInTheirOrder) {
+  auto slow = Publish("slow", Content(5000, 'x'));
+  auto fast = Publish("fast", Content(5000, 'y'));
+  server_.Delay("/slow.unity3d", std::chrono::milliseconds(300));
+  std::vector<std::string> order;
+  bool otherInstalledAtFirstCallback = true;
+  auto note = [&](const BundleInfo& info) {
+    if (order.empty()) otherInstalledAtFirstCallback = fs::exists(data_ / "slow.unity3d");
+    order.push_back(info.name);
+  };
+  RMSWebLoad::Download(slow, server_.Url("/slow.unity3d"), data_ / "slow.zfp", false, note);
+  RMSWebLoad::Download(fast, server_.Url("/fast.unity3d"), data_ / "fast.zfp", false, note);
+  // Both transfers end before the first poll.
+  ASSERT_TRUE(loop_.StepUntil([] { return RMSWebLoad::downloadDone(); }, 20));
+  ASSERT_TRUE(RunBatch());
+  EXPECT_EQ(order, (std::vector<std::string>{"fast", "slow"}));
+  EXPECT_FALSE(otherInstalledAtFirstCallback) << "one decompression at a time";
+}
+
+TEST_F(RMSWebLoadTest, AtMostTheSetNumberOfTransfersRunAtOnceAndTheOthersWaitInOrder) {
+  RMSWebLoad::SetMaxConcurrentTransfers(2);
+  std::vector<BundleInfo> infos;
+  for (int i = 0; i < 6; ++i) {
+    infos.push_back(Publish("b" + std::to_string(i), Content(2000, static_cast<char>('a' + i))));
+    server_.Delay("/b" + std::to_string(i) + ".unity3d", std::chrono::milliseconds(100));
+  }
+  for (const auto& info : infos) Download(info);
+  ASSERT_TRUE(RunBatch());
+  EXPECT_EQ(finished_.size(), 6u);
+  EXPECT_LE(server_.maxConcurrentRequests(), 2);
+  const auto paths = server_.RequestedPaths();
+  ASSERT_EQ(paths.size(), 6u);
+  EXPECT_EQ(paths.front(), "/b0.unity3d");
+  EXPECT_EQ(paths.back(), "/b5.unity3d");
+}
+
+TEST_F(RMSWebLoadTest, ResourcePacksAreUnpackedIntoTheDataFolder) {
+  std::vector<qz::ZSourceData> members(2);
+  members[0].name = "items";
+  members[0].data = {1, 2, 3};
+  members[1].name = "skills";
+  members[1].data = {4, 5};
+  const auto length = qz::ZlibFilesPack::GeneratePack(serverRoot_ / "pack1.zfp", members);
+  Download(BundleInfo("pack1", "", 1, length, false, {}, {}), true, ".zfp");
+  ASSERT_TRUE(RunBatch());
+  EXPECT_TRUE(loadErrors_.empty());
+  EXPECT_EQ(depressErrors_, 0);
+  EXPECT_EQ(finished_, std::vector<std::string>{"pack1"});
+  EXPECT_FALSE(fs::exists(data_ / "pack1.zfp"));
+  bool unpacked = false;
+  for (const auto& entry : fs::directory_iterator(data_.path()))
+    unpacked |= entry.path().filename().string().starts_with("items");
+  EXPECT_TRUE(unpacked);
+}
+
+TEST_F(RMSWebLoadTest, AnEmptyBodyCreatesNoFileAndEndsTheBatchAsADecompressionFailure) {
+  testsupport::WriteFile(serverRoot_ / "empty.unity3d", "");
+  Download(BundleInfo("empty", "", 1, 0, false, {}, {}));
+  ASSERT_TRUE(loop_.StepUntil([] { return RMSWebLoad::totalDecompressCount() == 1; }, 20));
+  EXPECT_FALSE(fs::exists(data_ / "empty.zfp"));
+  ASSERT_TRUE(RunBatch(10)) << "the batch must not wait for ever";
+  EXPECT_EQ(depressErrors_, 1);
+  EXPECT_TRUE(finished_.empty());
+  EXPECT_FALSE(fs::exists(data_ / "empty.unity3d"));
+}
+
+TEST_F(RMSWebLoadTest, ACorruptStreamEndsTheBatchAsADecompressionFailure) {
+  testsupport::WriteFile(serverRoot_ / "bad.unity3d", "definitely not an LZ4 stream");
+  Download(BundleInfo("bad", "", 1, 28, false, {}, {}));
+  ASSERT_TRUE(RunBatch());
+  EXPECT_EQ(depressErrors_, 1);
+  EXPECT_TRUE(loadErrors_.empty());
+  EXPECT_FALSE(fs::exists(data_ / "bad.unity3d"));
+  auto next = Publish("next", "fine");
+  Download(next);
+  ASSERT_TRUE(RunBatch()) << "a decompression failure is not sticky";
+  EXPECT_EQ(finished_, std::vector<std::string>{"next"});
+}
+
+// Faults of the transfer: each ends the batch with its message, and the
+// message stays for every later batch with work.
+struct Fault {
+  const char* name;
+  void (*arrange)(testsupport::LoopbackServer& server, const std::string& path);
+  const char* words;
+};
+
+class RMSWebLoadFaultTest : public RMSWebLoadTest, public testing::WithParamInterface<Fault> {};
+
+TEST_P(RMSWebLoadFaultTest, EndsTheBatchWithTheMessageAndKeepsItForLaterBatches) {
+  auto info = Publish("broken", Content(50000, 'q'));
+  auto good = Publish("good", Content(100, 'g'));
+  GetParam().arrange(server_, "/broken.unity3d");
+  Download(good);
+  Download(info);
+  ASSERT_TRUE(RunBatch());
+  ASSERT_EQ(loadErrors_.size(), 1u);
+  EXPECT_NE(loadErrors_[0].find("broken"), std::string::npos) << loadErrors_[0];
+  EXPECT_NE(loadErrors_[0].find(GetParam().words), std::string::npos) << loadErrors_[0];
+  EXPECT_FALSE(fs::exists(data_ / "broken.unity3d"));
+  EXPECT_FALSE(fs::exists(data_ / "broken.zfp")) << "no half-written file under the final name";
+
+  EXPECT_TRUE(RMSWebLoad::done()) << "an empty batch still ends at once";
+  EXPECT_EQ(loadErrors_.size(), 1u);
+  Download(good);
+  EXPECT_TRUE(RMSWebLoad::done()) << "a later batch ends at its first poll";
+  ASSERT_EQ(loadErrors_.size(), 2u);
+  EXPECT_EQ(loadErrors_[1], loadErrors_[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, RMSWebLoadFaultTest,
+    testing::Values(
+        Fault{"Status500", [](testsupport::LoopbackServer& s, const std::string& p) { s.RespondWithStatus(p, 500); },
+              "500"},
+        Fault{"ResetMidBody",
+              [](testsupport::LoopbackServer& s, const std::string& p) { s.ResetAfter(p, Content(50000, 'q'), 20000); },
+              ""},
+        Fault{"TruncatedBody",
+              [](testsupport::LoopbackServer& s, const std::string& p) { s.TruncateBody(p, Content(1000, 'q'), 50000); },
+              ""}),
+    [](const testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
+
+TEST_F(RMSWebLoadTest, AFullDiskEndsTheBatchWithDiskFull) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "/dev/full is not available";
+  auto info = Publish("big", Content(50000, 'z'));
+  // The body is written to a temporary name beside the ".zfp"; let that be
+  // a device that is always full.
+  fs::create_symlink("/dev/full", data_ / "big.zfp.tmp");
+  Download(info);
+  ASSERT_TRUE(RunBatch());
+  ASSERT_EQ(loadErrors_.size(), 1u);
+  EXPECT_NE(loadErrors_[0].find("Disk full"), std::string::npos) << loadErrors_[0];
+  EXPECT_FALSE(fs::exists(data_ / "big.unity3d"));
+}
+
+}  // namespace
