@@ -1,0 +1,12 @@
+#pragma once
+
+namespace qz {
+
+class BindingRegistry;
+
+// Registers every host class that scripts may use into a fresh state.
+void RegisterClientBindings(BindingRegistry& registry);
+// Makes LuaManager.Initialize install them (programs call this at start).
+void InstallClientBindings();
+
+}  // namespace qz

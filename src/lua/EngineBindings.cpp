@@ -1,0 +1,93 @@
+#include "engine/Application.h"
+#include "engine/Debug.h"
+#include "engine/GameObject.h"
+#include "engine/Time.h"
+#include "engine/Transform.h"
+#include "lua/LuaBindings.h"
+#include "lua/binding/Binding.h"
+
+namespace qz {
+namespace {
+
+using engine::Component;
+using engine::GameObject;
+using engine::Object;
+using engine::Transform;
+
+// Engine.Object.IsAlive(value): an engine object that is not destroyed.
+int IsAlive(lua_State* L) {
+  const ObjectBox* box = ObjectBox::From(L, 1);
+  lua_pushboolean(L, box && box->cls->asObject && !box->cls->asObject(box->object.get())->destroyed());
+  return 1;
+}
+
+void RegisterObjects(BindingRegistry& registry) {
+  registry.Class<Object>("Engine.Object")
+      .Property("name", [](const Object& o) { return o.name(); }, [](Object& o, std::string name) { o.set_name(std::move(name)); })
+      .Method("GetInstanceID", &Object::GetInstanceID)
+      .Method("Destroy", [](Object* o) { Object::Destroy(o); })
+      .Method("DestroyImmediate", [](Object* o) { Object::DestroyImmediate(o); })
+      .RawMethod("IsAlive", IsAlive);
+  registry.Class<GameObject, Object>("Engine.GameObject")
+      .Factory([](std::string name) { return GameObject::Create(std::move(name)); })
+      .Method("Find", [](std::string_view name) { return GameObject::Find(name); })
+      .Method("DontDestroyOnLoad", [](GameObject* o) { GameObject::DontDestroyOnLoad(o); })
+      .Method("SetActive", &GameObject::SetActive)
+      .Property("transform", &GameObject::transform)
+      .Property("activeSelf", &GameObject::activeSelf)
+      .Property("activeInHierarchy", &GameObject::activeInHierarchy)
+      .Property("layer", &GameObject::layer, &GameObject::set_layer);
+  registry.Class<Component, Object>("Engine.Component")
+      .Property("gameObject", &Component::gameObject)
+      .Property("transform", &Component::transform);
+  registry.Class<engine::Behaviour, Component>("Engine.Behaviour")
+      .Property("enabled", &engine::Behaviour::enabled, &engine::Behaviour::set_enabled)
+      .Property("isActiveAndEnabled", &engine::Behaviour::isActiveAndEnabled);
+  registry.Class<Transform, Component>("Engine.Transform")
+      .Method("Find", [](const Transform& t, std::string_view path) { return t.Find(path); })
+      .Method("GetChild", [](const Transform& t, int index) { return t.GetChild(index); })
+      .Method("SetParent", [](Transform& t, Transform* parent) { t.SetParent(parent); },
+              [](Transform& t, Transform* parent, bool worldPositionStays) { t.SetParent(parent, worldPositionStays); })
+      .Method("GetSiblingIndex", &Transform::GetSiblingIndex)
+      .Method("SetSiblingIndex", &Transform::SetSiblingIndex)
+      .Method("SetAsLastSibling", &Transform::SetAsLastSibling)
+      .Method("SetAsFirstSibling", &Transform::SetAsFirstSibling)
+      .Property("parent", &Transform::parent)
+      .Property("childCount", &Transform::childCount)
+      .Property("root", [](Transform& t) { return t.root(); });
+}
+
+void RegisterFacts(BindingRegistry& registry) {
+  using engine::Application;
+  registry.Class<Application>("Engine.Application")
+      .StaticProperty("persistentDataPath", [] { return Application::persistentDataPath().generic_string(); })
+      .StaticProperty("streamingAssetsPath", [] { return Application::streamingAssetsPath().generic_string(); })
+      .StaticProperty("platform", [] { return static_cast<int>(Application::platform()); })
+      .StaticProperty("internetReachability", [] { return static_cast<int>(Application::internetReachability()); })
+      .StaticProperty("targetFrameRate", [] { return Application::targetFrameRate(); },
+                      [](int rate) { Application::set_targetFrameRate(rate); })
+      .Method("Quit", [] { Application::Quit(); });
+  using engine::Debug;
+  registry.Class<Debug>("Engine.Debug")
+      .Method("Log", [](const LuaValue& message) { Debug::Log(message.ToString()); })
+      .Method("LogWarning", [](const LuaValue& message) { Debug::LogWarning(message.ToString()); })
+      .Method("LogError", [](const LuaValue& message) { Debug::LogError(message.ToString()); });
+  using engine::Time;
+  registry.Class<Time>("Engine.Time")
+      .StaticProperty("time", [] { return Time::time(); })
+      .StaticProperty("deltaTime", [] { return Time::deltaTime(); })
+      .StaticProperty("unscaledTime", [] { return Time::unscaledTime(); })
+      .StaticProperty("unscaledDeltaTime", [] { return Time::unscaledDeltaTime(); })
+      .StaticProperty("realtimeSinceStartup", [] { return Time::realtimeSinceStartup(); })
+      .StaticProperty("frameCount", [] { return Time::frameCount(); })
+      .StaticProperty("timeScale", [] { return Time::timeScale(); }, [](double scale) { Time::set_timeScale(scale); });
+}
+
+}  // namespace
+
+void RegisterEngineBindings(BindingRegistry& registry) {
+  RegisterObjects(registry);
+  RegisterFacts(registry);
+}
+
+}  // namespace qz

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace qz {
+
+class BindingRegistry;
+
+// Engine classes under "Engine.": Object, GameObject, Component, Transform,
+// Behaviour, Application, Debug, Time.
+void RegisterEngineBindings(BindingRegistry& registry);
+// Manager, View and ClientHost.LuaManager (needs the engine bindings).
+void RegisterLuaManagerBindings(BindingRegistry& registry);
+
+}  // namespace qz

@@ -1,0 +1,131 @@
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+#include "lua/binding/Callable.h"
+#include "lua/binding/LuaStateLife.h"
+
+struct lua_State;
+
+namespace engine {
+class Object;
+}
+
+namespace qz {
+
+// What the binding layer knows of one registered host class.
+struct ClassInfo {
+  std::string name;                // full Lua name, "ClientHost.DataBuffer"
+  const ClassInfo* base = nullptr;  // registered base class, if any
+  void* (*toBase)(void*) = nullptr;  // this class's pointer to the base's
+  // Set for engine objects: the destroyed check, and the downcast used when
+  // an object is pushed through a pointer to one of its bases.
+  const engine::Object* (*asObject)(const void*) = nullptr;
+  void* (*fromObject)(engine::Object*) = nullptr;
+  int metatable = -2;   // registry refs (LUA_NOREF until made)
+  int members = -2;     // instance members: name -> method | property
+  int classTable = -2;  // what Lua sees under the class's name
+  int statics = -2;     // static properties: name -> property
+  const Callable* constructor = nullptr;
+  const Callable* indexGet = nullptr;
+  const Callable* indexSet = nullptr;
+
+  bool DerivesFrom(const ClassInfo* other) const;
+};
+
+// A property or field: get reads self (instances) from index 1 and pushes
+// one value; set reads self and the new value. No set: read-only.
+struct Property {
+  std::string name;  // full name for messages, "ClientHost.AppConst.DebugMode"
+  const Callable* get = nullptr;
+  const Callable* set = nullptr;
+};
+
+// The userdata of one host object. One object has one box (found again
+// through a weak-valued cache), so Lua compares objects by identity.
+struct ObjectBox {
+  static constexpr std::uint64_t kMagic = 0x715a4f424a424f58ULL;
+  std::uint64_t magic = kMagic;
+  const ClassInfo* cls = nullptr;
+  std::shared_ptr<void> object;
+
+  // The box at idx, or nullptr when the value is something else.
+  static ObjectBox* From(lua_State* L, int idx);
+};
+
+struct EnumInfo {
+  std::string name;
+  std::map<long long, std::string> values;
+};
+
+template <class T>
+class ClassBuilder;
+template <class E>
+class EnumBuilder;
+
+// The host classes registered in one Lua state, with their metatables and
+// the adapters that Lua calls. Owned by the LuaState; Lua reaches it through
+// the state's registry.
+class BindingRegistry {
+ public:
+  explicit BindingRegistry(LuaStateLifePtr life);
+  ~BindingRegistry();
+  BindingRegistry(const BindingRegistry&) = delete;
+  BindingRegistry& operator=(const BindingRegistry&) = delete;
+
+  static BindingRegistry& From(lua_State* L);
+  const LuaStateLifePtr& life() const { return life_; }
+  lua_State* L() const { return life_->L; }
+
+  // Registers class T under its full Lua name ("ClientHost.LuaManager",
+  // "Engine.GameObject", "QZResourceManager", "TweenPack.ETweenAddKind").
+  // Base, if given, must be registered already; its members are inherited.
+  template <class T, class Base = void>
+  ClassBuilder<T> Class(const std::string& fullName);
+  template <class E>
+  EnumBuilder<E> Enum(const std::string& fullName);
+
+  const ClassInfo* Find(std::type_index type) const;
+  template <class T>
+  const ClassInfo& ClassOf() const;
+  const EnumInfo* FindEnum(std::type_index type) const;
+
+  // Pushes the one box of the object (key: its most-derived address).
+  void PushObject(lua_State* L, const ClassInfo& cls, std::shared_ptr<void> object, const void* key) const;
+  // The object at idx as a pointer to cls; throws BindingError naming cls
+  // when the value is something else or a destroyed engine object.
+  void* CheckObject(lua_State* L, int idx, const ClassInfo& cls) const;
+  bool IsObject(lua_State* L, int idx, const ClassInfo& cls) const;
+
+  // Building blocks of the builders.
+  ClassInfo& NewClass(std::type_index type, const std::string& fullName, const ClassInfo* base);
+  EnumInfo& NewEnum(std::type_index type, const std::string& fullName);
+  const Callable* Own(std::unique_ptr<Callable> callable);
+  void AddMethod(ClassInfo& cls, const std::string& name, const Callable* callable);
+  void AddProperty(ClassInfo& cls, const std::string& name, const Callable* get, const Callable* set);
+  void AddStatic(ClassInfo& cls, const std::string& name, const Callable* get, const Callable* set);
+  void SetConstructor(ClassInfo& cls, const Callable* constructor);
+
+ private:
+  void MakeClassTables(ClassInfo& cls);
+  void Publish(const std::string& fullName, int tableRef);
+
+  LuaStateLifePtr life_;
+  int cacheRef_;
+  std::deque<ClassInfo> classes_;
+  std::unordered_map<std::type_index, ClassInfo*> byType_;
+  std::deque<EnumInfo> enums_;
+  std::unordered_map<std::type_index, EnumInfo*> enumsByType_;
+  std::vector<std::unique_ptr<Callable>> callables_;
+  std::deque<Property> properties_;
+};
+
+}  // namespace qz
+

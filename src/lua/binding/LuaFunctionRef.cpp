@@ -1,0 +1,52 @@
+#include "lua/binding/LuaFunctionRef.h"
+
+#include "lua/binding/LuaError.h"
+#include "lua/binding/LuaHeaders.h"
+
+namespace qz {
+namespace {
+
+int Traceback(lua_State* L) {
+  const char* message = lua_tostring(L, 1);
+  if (!message) {
+    if (luaL_callmeta(L, 1, "__tostring") && lua_isstring(L, -1)) {
+      message = lua_tostring(L, -1);
+    } else {
+      lua_pushfstring(L, "(error object is a %s value)", luaL_typename(L, 1));
+      message = lua_tostring(L, -1);
+    }
+  }
+  luaL_traceback(L, L, message, 1);
+  return 1;
+}
+
+}  // namespace
+
+LuaFunctionRef::LuaFunctionRef(const LuaStateLifePtr& life, lua_State* L, int idx) {
+  if (lua_type(L, idx) != LUA_TFUNCTION)
+    throw BindingError(std::string("function expected, got ") + luaL_typename(L, idx));
+  ref_ = LuaRef(life, L, idx);
+}
+
+lua_State* LuaFunctionRef::state() const {
+  if (!ref_.alive()) throw LuaError("Lua callback called after its state was closed");
+  return ref_.life()->L;
+}
+
+int LuaFunctionRef::Invoke(int nargs) const { return ProtectedInvoke(state(), nargs); }
+
+int ProtectedInvoke(lua_State* L, int nargs) {
+  int functionIndex = lua_gettop(L) - nargs;
+  lua_pushcfunction(L, Traceback);
+  lua_insert(L, functionIndex);
+  int status = lua_pcall(L, nargs, LUA_MULTRET, functionIndex);
+  if (status != 0) {
+    std::string message = lua_isstring(L, -1) ? lua_tostring(L, -1) : "(error without message)";
+    lua_settop(L, functionIndex - 1);
+    throw LuaError(message);
+  }
+  lua_remove(L, functionIndex);
+  return lua_gettop(L) - functionIndex + 1;
+}
+
+}  // namespace qz
