@@ -1,11 +1,11 @@
 #pragma once
 
-#include "engine/framework/Command.h"
+#include "engine/framework/FrameworkCommand.h"
 
 namespace qz {
 
 // Base of the host's commands; does nothing by itself.
-class ControllerCommand : public engine::Command {
+class ControllerCommand : public engine::FrameworkCommand {
  public:
   void Execute(const engine::Message& /*message*/) override {}
 };

@@ -24,7 +24,7 @@ namespace {
 using engine::Facade;
 using luatest::LuaTestHost;
 
-class CountingCommand : public engine::Command {
+class CountingCommand : public engine::FrameworkCommand {
  public:
   static inline std::vector<std::string> runs;
   void Execute(const engine::Message& message) override { runs.push_back(message.name); }

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/GameObject.h"
-#include "engine/framework/Command.h"
+#include "engine/framework/FrameworkCommand.h"
 
 namespace engine {
 
@@ -18,7 +18,7 @@ namespace engine {
 // framework scene object, registered by name.
 class Facade {
  public:
-  using CommandFactory = std::function<std::unique_ptr<Command>()>;
+  using CommandFactory = std::function<std::unique_ptr<FrameworkCommand>()>;
   enum class Runs { Always, Once };
 
   static Facade& Instance();

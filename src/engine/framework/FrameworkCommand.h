@@ -5,9 +5,9 @@
 namespace engine {
 
 // A command run by the facade for a message name.
-class Command {
+class FrameworkCommand {
  public:
-  virtual ~Command() = default;
+  virtual ~FrameworkCommand() = default;
   virtual void Execute(const Message& message) = 0;
 };
 
