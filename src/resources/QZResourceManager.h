@@ -17,6 +17,7 @@
 
 namespace engine {
 class GameObject;
+class Texture2D;
 class WebRequest;
 }  // namespace engine
 
@@ -163,8 +164,17 @@ class QZResourceManager final : public engine::Behaviour {
   // --- Synchronous server requests (block the frame until answered) ---
   static std::optional<std::string> DownloadText(const std::string& fileName, bool withPlatformText);
   static std::optional<std::vector<std::uint8_t>> DownloadFile(const std::string& fileName, bool withPlatformText);
+  static std::shared_ptr<engine::Texture2D> DownloadTexture(const std::string& fileName, bool withPlatformText);
   static std::string SendSite(const std::string& site);
   static std::string SendRecipt(const std::string& site, std::span<const std::uint8_t> parameter);
+
+  // --- Picture loads as tasks (return at once) ---
+  using TextureCallback = std::function<void(std::shared_ptr<engine::Texture2D>)>;
+  using IndexedTextureCallback = std::function<void(std::shared_ptr<engine::Texture2D>, int)>;
+  using IndexCallback = std::function<void(int)>;
+  static void LoadTexture(const std::string& fileName, TextureCallback callbackFun);
+  static void LoadTextureByCoroutine(const std::string& fileName, int index, IndexedTextureCallback luaFun,
+                                     IndexCallback exception);
 
   // Registers "QZResourceManager" for scene templates.
   static void RegisterComponentType();
@@ -194,6 +204,8 @@ class QZResourceManager final : public engine::Behaviour {
   static void ConnectPackedLoader();
   static std::filesystem::path ConfinedLocalPath(const std::string& fileName);
   static std::shared_ptr<engine::WebRequest> GetAndWait(const std::string& url);
+  static TaskBody LoadTextureTask(std::string address, std::function<void(std::shared_ptr<engine::Texture2D>)> done,
+                                  std::function<void()> failed);
 
   static inline std::weak_ptr<engine::Object> m_Instance;
   static inline EState m_State = EState::Normal;

@@ -1,0 +1,100 @@
+#include "boot/Main.h"
+
+#include "boot/ManagerName.h"
+#include "boot/NetworkManager.h"
+#include "boot/NotiConst.h"
+#include "boot/StartUpCommand.h"
+#include "engine/GameObject.h"
+#include "engine/SceneManager.h"
+#include "engine/Screen.h"
+#include "engine/framework/Facade.h"
+#include "lua/LuaManager.h"
+#include "resources/QZResourceManager.h"
+
+namespace qz {
+
+std::string_view Main::StateName(EState value) {
+  switch (value) {
+    case EState::None: return "None";
+    case EState::ResourceInitializing: return "ResourceInitializing";
+    case EState::LuaInitializing: return "LuaInitializing";
+    case EState::GameInitializing: return "GameInitializing";
+    case EState::Complete: return "Complete";
+  }
+  return "Unknown";
+}
+
+LuaManager* Main::luaManager() const {
+  auto manager = luaManager_.lock();
+  if (!manager || manager->destroyed()) return nullptr;
+  return static_cast<LuaManager*>(manager.get());
+}
+
+void Main::Awake() {
+  engine::Screen::set_sleepTimeout(engine::Screen::NeverSleep);
+  state_ = EState::None;
+}
+
+void Main::Update() {
+  // Each step that starts work writes the next state first, so a failure in
+  // the work never runs the same step again.
+  switch (state_) {
+    case EState::None:
+      state_ = EState::ResourceInitializing;
+      QZResourceManager::Initialize();
+      break;
+    case EState::ResourceInitializing:
+      if (QZResourceManager::initialized) state_ = EState::LuaInitializing;
+      break;
+    case EState::LuaInitializing:
+      state_ = EState::GameInitializing;
+      QZResourceManager::UpdateLuaScripts();
+      break;
+    case EState::GameInitializing:
+      if (!QZResourceManager::luaInitialized) break;
+      state_ = EState::Complete;
+      StartGame();
+      break;
+    case EState::Complete:
+      if (LuaManager* lua = luaManager()) lua->CallFunction("Game.Update");
+      break;
+  }
+}
+
+void Main::StartGame() {
+  engine::Facade& facade = engine::Facade::Instance();
+  if (!facade.HasCommand(NotiConst::START_UP))
+    facade.RegisterCommand<StartUpCommand>(NotiConst::START_UP, engine::Facade::Runs::Once);
+  facade.SendMessageCommand(NotiConst::START_UP);
+  LuaManager* lua = facade.GetManager<LuaManager>(ManagerName::Lua);
+  if (lua == nullptr) throw std::runtime_error("Main: the framework started without a \"LuaManager\"");
+  luaManager_ = lua->weak_from_this();
+  lua->Initialize();
+  QZResourceManager::SetLuaCollector([weak = luaManager_] {
+    if (auto owner = weak.lock(); owner && !owner->destroyed()) static_cast<LuaManager&>(*owner).LuaGC();
+  });
+  lua->DoFile("Logic/Game");
+  lua->DoFile("Logic/Network");
+  if (auto* network = facade.GetManager<NetworkManager>(ManagerName::Network)) network->OnInit();
+  lua->CallFunction("Game.Start");
+}
+
+void Main::OnApplicationFocus(bool focus) {
+  if (LuaManager* lua = luaManager()) lua->CallFunction("Game.OnApplicationFocus", focus);
+}
+
+void Main::OnApplicationPause(bool pause) {
+  if (LuaManager* lua = luaManager()) lua->CallFunction("Game.OnApplicationPause", pause);
+}
+
+void Main::OnApplicationQuit() {
+  if (LuaManager* lua = luaManager()) lua->CallFunction("Game.OnApplicationQuit");
+  // The role picture cache is cleared here once the character packs exist.
+}
+
+void Main::RegisterComponentType() {
+  engine::ComponentRegistry::Register(
+      "Main", [](engine::GameObject& object, const nlohmann::json&) { object.AddComponent<Main>(); });
+}
+
+}  // namespace qz

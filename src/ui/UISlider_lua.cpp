@@ -1,0 +1,15 @@
+// What scripts see of the slider widget with Lua listeners.
+#include "engine/GameObject.h"
+#include "lua/binding/Binding.h"
+#include "ui/UISlider.h"
+
+namespace qz {
+
+void RegisterUISliderBindings(BindingRegistry& registry) {
+  registry.Class<UISlider, engine::Behaviour>("UISlider")
+      .Method("AddListener", [](UISlider& slider, LuaFunctionRef function) { slider.AddListener(std::move(function)); })
+      .Field("parameter", &UISlider::parameter, Access::ReadWrite)
+      .Property("value", &UISlider::value, &UISlider::set_value);
+}
+
+}  // namespace qz
