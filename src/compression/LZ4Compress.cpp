@@ -59,6 +59,7 @@ std::vector<std::uint8_t> LZ4Compress::Decompress(std::span<const std::uint8_t> 
   MemorySource source(data);
   LZ4StreamReader reader(source);
   std::vector<std::uint8_t> out;
+  if (auto length = LZ4StreamReader::DecodedLength(data)) out.reserve(*length);
   reader.ReadToEnd(out);
   return out;
 }

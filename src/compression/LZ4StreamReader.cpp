@@ -100,3 +100,26 @@ void LZ4StreamReader::ReadToEnd(std::vector<std::uint8_t>& out) {
 }
 
 }  // namespace qz
+
+namespace qz {
+
+std::optional<std::size_t> LZ4StreamReader::DecodedLength(std::span<const std::uint8_t> stream) {
+  // A block of LZ4 expands its input at most about 255 times.
+  const std::uint64_t plausible = 256 * static_cast<std::uint64_t>(stream.size()) + kMaxChunkLength;
+  MemorySource source(stream);
+  LZ4StreamReader reader(source);
+  std::vector<std::uint8_t> unused;
+  std::uint64_t total = 0;
+  try {
+    while (std::optional<ChunkHeader> header = reader.ReadHeader()) {
+      if (source.ReadView(header->dataLength, unused).size() < header->dataLength) return std::nullopt;
+      total += header->rawLength;
+      if (total > plausible) return std::nullopt;
+    }
+  } catch (const CompressError&) {
+    return std::nullopt;
+  }
+  return static_cast<std::size_t>(total);
+}
+
+}  // namespace qz

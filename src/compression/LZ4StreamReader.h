@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -25,6 +26,11 @@ class LZ4StreamReader {
   std::size_t Read(std::span<std::uint8_t> out);
   // Appends the rest of the stream to out, decoding each chunk in place.
   void ReadToEnd(std::vector<std::uint8_t>& out);
+
+  // The decompressed length of a whole stream in memory, from its chunk
+  // headers alone; none if they are malformed or claim more than LZ4 could
+  // expand the input to (reading the stream then tells what is wrong).
+  static std::optional<std::size_t> DecodedLength(std::span<const std::uint8_t> stream);
 
  private:
   struct ChunkHeader {

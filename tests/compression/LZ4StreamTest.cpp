@@ -258,3 +258,19 @@ TEST(VarintTest, RoundTripsValues) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LZ4StreamTest, DecodedLengthComesFromTheHeadersAndRefusesImplausibleClaims) {
+  Buffer data = GameLikeData(kChunk + 5000);
+  EXPECT_EQ(LZ4StreamReader::DecodedLength(CompressStream(data)), data.size());
+  EXPECT_EQ(LZ4StreamReader::DecodedLength(Buffer{}), 0u);
+  EXPECT_EQ(LZ4StreamReader::DecodedLength(Buffer{0x02, 0x05, 0x61}), std::nullopt);  // data cut short
+  // Two-byte blocks that claim 4 MiB each: more than LZ4 can expand to.
+  StreamBuilder claims;
+  for (int i = 0; i < 64; ++i) claims.Header(3, LZ4StreamReader::kMaxChunkLength, 2).Append({0x00, 0x00});
+  EXPECT_EQ(LZ4StreamReader::DecodedLength(claims.bytes()), std::nullopt);
+  EXPECT_THROW(DecompressStream(claims.bytes()), CompressError);
+}
+
+}  // namespace

@@ -1,0 +1,135 @@
+// qzpack pack: creates, lists and extracts resource packs.
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "compression/CompressBase.h"
+#include "compression/CompressError.h"
+#include "compression/LZ4Compress.h"
+#include "compression/PackMemberName.h"
+#include "compression/ZPackHeader.h"
+#include "compression/ZSourceData.h"
+#include "compression/ZlibFilesPack.h"
+#include "engine/CommandLine.h"
+#include "engine/FileError.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kUsage =
+    "usage: qzpack pack create OUT FILE...\n"
+    "       qzpack pack list [--json] PACK\n"
+    "       qzpack pack extract PACK DIR\n"
+    "\n"
+    "create   writes the resource pack OUT: each FILE becomes a member named by its\n"
+    "         file name without extension, compressed as an LZ4 stream. The header\n"
+    "         of member records must fit in 10240 bytes.\n"
+    "list     prints one line per member, in member order: name, compressed size,\n"
+    "         size after decompression (--json: a JSON array).\n"
+    "extract  writes every member into DIR as the client does: \"ResourceList\"\n"
+    "         as ResourceList.dat, any other member as NAME.unity3d.\n"
+    "\n"
+    "Output files are written under a temporary name and renamed when complete.";
+
+std::vector<std::uint8_t> ReadWhole(const fs::path& path, std::size_t limit = SIZE_MAX) {
+  std::ifstream stream(path, std::ios::binary);
+  if (!stream) throw std::runtime_error("cannot read " + engine::FileError::Describe(errno, path));
+  std::vector<std::uint8_t> bytes;
+  char buffer[65536];
+  while (bytes.size() < limit && stream.read(buffer, static_cast<std::streamsize>(std::min(sizeof buffer, limit - bytes.size())))) {
+    bytes.insert(bytes.end(), buffer, buffer + stream.gcount());
+  }
+  bytes.insert(bytes.end(), buffer, buffer + stream.gcount());
+  if (stream.bad()) throw std::runtime_error("cannot read " + engine::FileError::Describe(errno, path));
+  return bytes;
+}
+
+int Create(const engine::ArgParser& args) {
+  args.ExpectPositional(2, SIZE_MAX, kUsage);
+  const fs::path out = args.Positional().front();
+  std::vector<qz::ZSourceData> members;
+  std::map<std::string, std::string> fileOfMember;
+  for (std::size_t i = 1; i < args.Positional().size(); ++i) {
+    const fs::path file = args.Positional()[i];
+    const std::string name = file.stem().string();
+    if (const std::string refused = qz::PackMemberName::Check(name); !refused.empty()) {
+      throw engine::UsageError(file.string() + ": member name " + name + " " + refused);
+    }
+    auto [previous, inserted] = fileOfMember.emplace(name, file.string());
+    if (!inserted) {
+      throw engine::UsageError("member name " + name + " given twice (" + previous->second + " and " + file.string() +
+                               ")");
+    }
+    members.push_back({name, ReadWhole(file), {}});
+  }
+  if (out.has_parent_path()) fs::create_directories(out.parent_path());
+  const std::int64_t length = qz::ZlibFilesPack::GeneratePack(out, members);
+  std::cout << "Wrote pack " << out.string() << " (" << members.size() << " members, " << length << " bytes)\n";
+  return 0;
+}
+
+std::vector<qz::ZFileInfo> ReadRecords(const fs::path& pack) {
+  std::vector<std::uint8_t> head = ReadWhole(pack, qz::CompressBase::HEAD_INFO_BUFFER_SIZE);
+  qz::ZPackHeader header;
+  auto infos = header.ReadInfos(head, 0, static_cast<int>(head.size()));
+  if (!infos) throw qz::CompressError(pack.string() + ": ReadInfos Info Error (not a resource pack, or cut short)");
+  return *infos;
+}
+
+int List(const engine::ArgParser& args) {
+  args.ExpectPositional(1, 1, kUsage);
+  const std::vector<qz::ZFileInfo> infos = ReadRecords(args.Positional().front());
+  if (args.Has("json")) {
+    nlohmann::ordered_json json = nlohmann::ordered_json::array();
+    for (const auto& info : infos) {
+      json.push_back({{"name", info.name}, {"cmpSize", info.cmpSize}, {"rawSize", info.rawSize}});
+    }
+    std::cout << json.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << "\n";
+    return 0;
+  }
+  for (const auto& info : infos) std::cout << info.name << " " << info.cmpSize << " " << info.rawSize << "\n";
+  return 0;
+}
+
+int Extract(const engine::ArgParser& args) {
+  args.ExpectPositional(2, 2, kUsage);
+  const fs::path pack = args.Positional()[0];
+  const fs::path folder = args.Positional()[1];
+  const std::vector<std::uint8_t> bytes = ReadWhole(pack);
+  fs::create_directories(folder);
+  qz::LZ4Compress codec;
+  try {
+    codec.DataReadAndDeCompressTest(bytes, folder.string());
+  } catch (const qz::CompressError& failure) {
+    throw qz::CompressError(pack.string() + ": " + failure.what());
+  }
+  std::cout << "Extracted " << codec.fileInfos()->size() << " members of " << pack.string() << " into "
+            << folder.string() << "\n";
+  return 0;
+}
+
+int Run(const std::vector<std::string>& rawArgs) {
+  if (rawArgs.empty()) throw engine::UsageError(kUsage);
+  if (std::find(rawArgs.begin(), rawArgs.end(), "--help") != rawArgs.end() || rawArgs.front() == "-h") {
+    std::cout << kUsage << "\n";
+    return 0;
+  }
+  const std::string action = rawArgs.front();
+  const std::vector<std::string> rest(rawArgs.begin() + 1, rawArgs.end());
+  if (action == "create") return Create(engine::ArgParser(rest, {}, {}));
+  if (action == "list") return List(engine::ArgParser(rest, {}, {"json"}));
+  if (action == "extract") return Extract(engine::ArgParser(rest, {}, {}));
+  throw engine::UsageError("unknown pack action '" + action + "'\n" + kUsage);
+}
+
+engine::CommandTable::Registration reg("qzpack", {"pack", "create, list or extract a resource pack", Run});
+
+}  // namespace
