@@ -116,9 +116,8 @@ std::optional<QZResourceManager::ScriptDownload> QZResourceManager::PlanScriptLi
     engine::Debug::LogError("Update Lua : refused \"" + entry.path + "\" of LuaScripts.dat: " + refused);
     return std::nullopt;
   }
-  ScriptDownload download{engine::SafePath::Join(engine::Application::persistentDataPath(), entry.path),
-                          GetLuaPath(entry.serverName), entry.md5};
-  std::filesystem::create_directories(download.localPath.parent_path());
+  ScriptDownload download{engine::SafePath::Join(engine::Application::persistentDataPath(), entry.path), {},
+                          entry.md5};
   if (std::filesystem::exists(download.localPath)) {
     if (entry.md5 && engine::Hash::ToHex(engine::Hash::MD5File(download.localPath)) == *entry.md5) {
       CountLine();
@@ -126,7 +125,11 @@ std::optional<QZResourceManager::ScriptDownload> QZResourceManager::PlanScriptLi
       return std::nullopt;
     }
     std::filesystem::remove(download.localPath);
+  } else {
+    std::filesystem::create_directories(download.localPath.parent_path());
   }
+  // Built only for a download: the time stamp of the address is not free.
+  download.address = GetLuaPath(entry.serverName);
   return download;
 }
 
