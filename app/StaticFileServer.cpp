@@ -1,0 +1,244 @@
+#include "StaticFileServer.h"
+
+#include <httplib.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <algorithm>
+#include <iostream>
+#include <stdexcept>
+
+#include "engine/SafePath.h"
+
+namespace qz {
+namespace {
+
+constexpr const char* kContentType = "application/octet-stream";
+constexpr std::size_t kReadBlock = 64 * 1024;
+
+struct X509Free {
+  void operator()(X509* certificate) const { X509_free(certificate); }
+};
+struct KeyFree {
+  void operator()(EVP_PKEY* key) const { EVP_PKEY_free(key); }
+};
+struct BioFree {
+  void operator()(BIO* bio) const { BIO_free(bio); }
+};
+
+std::unique_ptr<BIO, BioFree> MemoryBio(const std::string& pem) {
+  return std::unique_ptr<BIO, BioFree>(BIO_new_mem_buf(pem.data(), static_cast<int>(pem.size())));
+}
+
+std::unique_ptr<httplib::Server> MakeTlsServer(const StaticFileServer::Tls& tls) {
+  std::unique_ptr<X509, X509Free> certificate(
+      PEM_read_bio_X509(MemoryBio(tls.certificatePem).get(), nullptr, nullptr, nullptr));
+  if (!certificate) throw std::runtime_error("the TLS certificate is not a PEM certificate");
+  std::unique_ptr<EVP_PKEY, KeyFree> key(
+      PEM_read_bio_PrivateKey(MemoryBio(tls.privateKeyPem).get(), nullptr, nullptr, nullptr));
+  if (!key) throw std::runtime_error("the TLS key is not a PEM private key");
+  // The server's TLS context takes its own references.
+  auto server = std::make_unique<httplib::SSLServer>(certificate.get(), key.get());
+  if (!server->is_valid()) throw std::runtime_error("the TLS certificate and key do not belong together");
+  return server;
+}
+
+std::string UrlHost(const std::string& host) {
+  return host.find(':') != std::string::npos ? "[" + host + "]" : host;
+}
+
+bool IsInside(const std::filesystem::path& path, const std::filesystem::path& root) {
+  auto [rootEnd, pathAt] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+  return rootEnd == root.end();
+}
+
+// The bytes [first, last] of a file of the given size that a single range
+// asks for. No value: serve the whole file (no range, several ranges, or an
+// invalid one, which a server may ignore). first > last: not satisfiable.
+struct ByteSpan {
+  std::uint64_t first = 0, last = 0;
+  bool satisfiable() const { return first <= last; }
+};
+
+std::optional<ByteSpan> RequestedSpan(const httplib::Ranges& ranges, std::uint64_t size) {
+  if (ranges.size() != 1) return std::nullopt;
+  auto [first, last] = ranges.front();
+  const ByteSpan unsatisfiable{1, 0};
+  if (first < 0) {  // the last N bytes
+    if (last <= 0 || size == 0) return unsatisfiable;
+    auto count = std::min<std::uint64_t>(static_cast<std::uint64_t>(last), size);
+    return ByteSpan{size - count, size - 1};
+  }
+  if (last >= 0 && last < first) return std::nullopt;
+  if (static_cast<std::uint64_t>(first) >= size) return unsatisfiable;
+  std::uint64_t end = last < 0 ? size - 1 : std::min<std::uint64_t>(static_cast<std::uint64_t>(last), size - 1);
+  return ByteSpan{static_cast<std::uint64_t>(first), end};
+}
+
+const char* ReasonPhrase(int status) {
+  switch (status) {
+    case 403: return "Forbidden";
+    case 404: return "Not Found";
+    case 416: return "Range Not Satisfiable";
+    default: return "Error";
+  }
+}
+
+void SetError(httplib::Response& response, int status) {
+  response.status = status;
+  response.set_content(std::to_string(status) + " " + ReasonPhrase(status) + "\n", "text/plain");
+}
+
+// The decoded path with control characters written as %XX again, so that
+// one request stays one log line.
+std::string PrintablePath(const std::string& path) {
+  static const char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  for (unsigned char c : path) {
+    if (c < 0x20 || c == 0x7F) {
+      text += '%';
+      text += kHex[c >> 4];
+      text += kHex[c & 0x0F];
+    } else {
+      text += static_cast<char>(c);
+    }
+  }
+  return text;
+}
+
+// Streams [offset, offset + length) of the file; the provider is asked for
+// the pieces in order.
+void ServeFileSpan(httplib::Response& response, const std::filesystem::path& file, std::uint64_t offset,
+                   std::uint64_t length) {
+  if (length == 0) {
+    response.set_content("", kContentType);
+    return;
+  }
+  auto stream = std::make_shared<std::ifstream>(file, std::ios::binary);
+  if (!*stream) {
+    SetError(response, 404);
+    return;
+  }
+  response.set_content_provider(
+      static_cast<std::size_t>(length), kContentType,
+      [stream, offset](std::size_t at, std::size_t wanted, httplib::DataSink& sink) {
+        std::vector<char> buffer(std::min(wanted, kReadBlock));
+        stream->seekg(static_cast<std::streamoff>(offset + at));
+        stream->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
+        auto got = static_cast<std::size_t>(stream->gcount());
+        if (got == 0) return false;  // the file shrank while being served
+        return sink.write(buffer.data(), got);
+      });
+}
+
+}  // namespace
+
+// What a request path names below the root.
+struct StaticFileServer::Target {
+  int status = 200;  // 200, or 403 / 404
+  std::filesystem::path file;
+  std::uint64_t size = 0;
+};
+
+StaticFileServer::StaticFileServer(Options options) : options_(std::move(options)) {
+  std::error_code error;
+  canonicalRoot_ = std::filesystem::canonical(options_.root, error);
+  if (error || !std::filesystem::is_directory(canonicalRoot_)) {
+    throw std::runtime_error("root folder " + options_.root.string() + " does not exist or is not a folder");
+  }
+  if (!options_.logFile.empty()) {
+    logFile_.open(options_.logFile, std::ios::app);
+    if (!logFile_) throw std::runtime_error("cannot open log file " + options_.logFile.string());
+  }
+
+  server_ = options_.tls ? MakeTlsServer(*options_.tls) : std::make_unique<httplib::Server>();
+  // Short keep-alive, so that stopping does not wait long for idle connections.
+  server_->set_keep_alive_timeout(1);
+  server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+    Handle(request, response);
+  });
+  server_->set_logger([this](const httplib::Request& request, const httplib::Response& response) {
+    LogRequest(request, response);
+  });
+
+  if (options_.port == 0) {
+    port_ = server_->bind_to_any_port(options_.host);
+  } else if (server_->bind_to_port(options_.host, options_.port)) {
+    port_ = options_.port;
+  }
+  if (port_ <= 0) {
+    throw std::runtime_error("cannot listen on " + UrlHost(options_.host) + ":" + std::to_string(options_.port));
+  }
+}
+
+StaticFileServer::~StaticFileServer() = default;
+
+std::string StaticFileServer::BaseUrl() const {
+  return std::string(options_.tls ? "https" : "http") + "://" + UrlHost(options_.host) + ":" + std::to_string(port_) +
+         "/";
+}
+
+bool StaticFileServer::Run() { return server_->listen_after_bind(); }
+
+void StaticFileServer::Stop() { server_->stop(); }
+
+bool StaticFileServer::IsRunning() const { return server_->is_running(); }
+
+StaticFileServer::Target StaticFileServer::Resolve(const std::string& requestPath) const {
+  std::string relative = requestPath.substr(std::min(requestPath.find_first_not_of('/'), requestPath.size()));
+  std::string refusal = engine::SafePath::Check(relative);
+  if (relative.empty() || refusal == "names the root folder itself") return {404, {}, 0};
+  if (!refusal.empty()) return {403, {}, 0};
+
+  std::error_code error;
+  auto file = std::filesystem::canonical(engine::SafePath::Join(canonicalRoot_, relative), error);
+  if (error) return {404, {}, 0};
+  // A symbolic link may lead out of the root even when the name does not.
+  if (!IsInside(file, canonicalRoot_)) return {403, {}, 0};
+  if (!std::filesystem::is_regular_file(file, error)) return {404, {}, 0};
+  auto size = std::filesystem::file_size(file, error);
+  if (error) return {404, {}, 0};
+  return {200, file, size};
+}
+
+void StaticFileServer::Handle(const httplib::Request& request, httplib::Response& response) const {
+  // Ranges are answered here, clamped to the file. cpp-httplib would apply
+  // the parsed ranges again, without clamping them; the request object is its
+  // own non-const one, so clearing them is well-defined.
+  httplib::Ranges ranges = request.ranges;
+  const_cast<httplib::Request&>(request).ranges.clear();
+
+  Target target = Resolve(request.path);
+  if (target.status != 200) {
+    SetError(response, target.status);
+    return;
+  }
+  response.set_header("Accept-Ranges", "bytes");
+  std::optional<ByteSpan> span = RequestedSpan(ranges, target.size);
+  if (!span) {
+    response.status = 200;
+    ServeFileSpan(response, target.file, 0, target.size);
+    return;
+  }
+  if (!span->satisfiable()) {
+    SetError(response, 416);
+    response.set_header("Content-Range", "bytes */" + std::to_string(target.size));
+    return;
+  }
+  response.status = 206;
+  response.set_header("Content-Range", "bytes " + std::to_string(span->first) + "-" + std::to_string(span->last) +
+                                           "/" + std::to_string(target.size));
+  ServeFileSpan(response, target.file, span->first, span->last - span->first + 1);
+}
+
+void StaticFileServer::LogRequest(const httplib::Request& request, const httplib::Response& response) {
+  std::size_t bytes = 0;
+  if (request.method != "HEAD") bytes = response.body.empty() ? response.content_length_ : response.body.size();
+  std::string line = request.method + " " + PrintablePath(request.path) + " " + std::to_string(response.status) + " " +
+                     std::to_string(bytes) + "\n";
+  std::lock_guard lock(logMutex_);
+  std::ostream& out = logFile_.is_open() ? static_cast<std::ostream&>(logFile_) : std::cerr;
+  out << line << std::flush;
+}
+
+}  // namespace qz
