@@ -20,39 +20,49 @@ std::string KeyText(lua_State* L, int idx) {
   return "(" + DescribeArgument(L, idx) + " key)";
 }
 
-// __index of instances: methods and properties by name, then the indexer.
-int InstanceIndex(lua_State* L) {
-  lua_pushvalue(L, 2);
-  lua_rawget(L, lua_upvalueindex(1));
-  if (lua_isfunction(L, -1)) return 1;
+// Instance __index and __newindex are small Lua functions, so that a
+// property read costs one call of its getter, as a plain C function would;
+// what they do not find goes to the C fallbacks below.
+constexpr const char* kAccessorFactory = R"(
+  local methods, getters, setters, missingIndex, missingNewIndex = ...
+  return function(self, key)
+    local method = methods[key]
+    if method ~= nil then return method end
+    local get = getters[key]
+    if get ~= nil then return get(self) end
+    return missingIndex(self, key)
+  end, function(self, key, value)
+    local set = setters[key]
+    if set ~= nil then return set(self, value) end
+    return missingNewIndex(self, key, value)
+  end)";
+
+// Index fallback (upvalue 2: the class): the indexer, or no such member.
+int MissingIndex(lua_State* L) {
   const ClassInfo& cls = UpvalueClass(L);
   return ProtectedCall(L, [&] {
-    if (lua_islightuserdata(L, -1)) {
-      const auto* property = static_cast<const Property*>(lua_touserdata(L, -1));
-      lua_settop(L, 1);
-      return property->get->Call(L);
-    }
-    lua_pop(L, 1);
+    lua_settop(L, 2);
     if (cls.indexGet && cls.indexGet->Matches(L)) return cls.indexGet->Call(L);
     throw BindingError(cls.name + " has no member '" + KeyText(L, 2) + "'");
   });
 }
 
-// __newindex of instances: writable properties, then the indexer.
-int InstanceNewIndex(lua_State* L) {
+// Assignment fallback (upvalue 1: the getters, 2: the class): read-only
+// properties and methods refuse, the indexer takes the rest.
+int MissingNewIndex(lua_State* L) {
   const ClassInfo& cls = UpvalueClass(L);
   return ProtectedCall(L, [&] {
+    lua_settop(L, 3);
     lua_pushvalue(L, 2);
     lua_rawget(L, lua_upvalueindex(1));
-    if (lua_islightuserdata(L, -1)) {
-      const auto* property = static_cast<const Property*>(lua_touserdata(L, -1));
-      if (!property->set) throw BindingError(property->name + " is read-only");
-      lua_pop(L, 1);
-      lua_remove(L, 2);
-      return property->set->Call(L);
-    }
-    bool isMethod = !lua_isnil(L, -1);
+    bool isProperty = !lua_isnil(L, -1);
     lua_pop(L, 1);
+    if (isProperty) throw BindingError(cls.name + "." + KeyText(L, 2) + " is read-only");
+    lua_rawgeti(L, LUA_REGISTRYINDEX, cls.members);
+    lua_pushvalue(L, 2);
+    lua_rawget(L, -2);
+    bool isMethod = !lua_isnil(L, -1);
+    lua_pop(L, 2);
     if (isMethod) throw BindingError("cannot assign to method " + cls.name + "." + KeyText(L, 2));
     if (cls.indexSet && cls.indexSet->Matches(L)) return cls.indexSet->Call(L);
     throw BindingError(cls.name + " has no member '" + KeyText(L, 2) + "'");
@@ -156,6 +166,8 @@ ObjectBox* ObjectBox::From(lua_State* L, int idx) {
 }
 
 BindingRegistry::BindingRegistry(LuaStateLifePtr life) : life_(std::move(life)) {
+  static std::uint64_t lastId = 0;
+  id_ = ++lastId;
   lua_State* L = life_->L;
   lua_pushlightuserdata(L, &registryKey);
   lua_pushlightuserdata(L, this);
@@ -166,6 +178,8 @@ BindingRegistry::BindingRegistry(LuaStateLifePtr life) : life_(std::move(life)) 
   lua_setfield(L, -2, "__mode");
   lua_setmetatable(L, -2);
   cacheRef_ = luaL_ref(L, LUA_REGISTRYINDEX);
+  if (luaL_loadstring(L, kAccessorFactory) != 0) throw BindingError(lua_tostring(L, -1));
+  accessorFactoryRef_ = luaL_ref(L, LUA_REGISTRYINDEX);
 }
 
 BindingRegistry::~BindingRegistry() = default;
@@ -223,6 +237,7 @@ void* BindingRegistry::CheckObject(lua_State* L, int idx, const ClassInfo& cls) 
   if (!box) throw BindingError(cls.name + " expected, got " + DescribeArgument(L, idx));
   void* pointer = box->object.get();
   const ClassInfo* c = box->cls;
+  if (c == &cls && !c->asObject) return pointer;  // the common case
   while (c != &cls && c->base) {
     pointer = c->toBase(pointer);
     c = c->base;
@@ -275,15 +290,28 @@ void BindingRegistry::MakeClassTables(ClassInfo& cls) {
   if (cls.base) copyFrom(cls.base->members);
   cls.members = luaL_ref(L, LUA_REGISTRYINDEX);
   lua_newtable(L);
+  if (cls.base) copyFrom(cls.base->getters);
+  cls.getters = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_newtable(L);
+  if (cls.base) copyFrom(cls.base->setters);
+  cls.setters = luaL_ref(L, LUA_REGISTRYINDEX);
+  lua_newtable(L);
   cls.statics = luaL_ref(L, LUA_REGISTRYINDEX);
 
   lua_newtable(L);  // instance metatable
+  lua_rawgeti(L, LUA_REGISTRYINDEX, accessorFactoryRef_);
   lua_rawgeti(L, LUA_REGISTRYINDEX, cls.members);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, cls.getters);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, cls.setters);
+  lua_pushnil(L);
   lua_pushlightuserdata(L, info);
-  SetFunction(L, "__index", InstanceIndex, 2);
-  lua_rawgeti(L, LUA_REGISTRYINDEX, cls.members);
+  lua_pushcclosure(L, MissingIndex, 2);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, cls.getters);
   lua_pushlightuserdata(L, info);
-  SetFunction(L, "__newindex", InstanceNewIndex, 2);
+  lua_pushcclosure(L, MissingNewIndex, 2);
+  lua_call(L, 5, 2);
+  lua_setfield(L, -3, "__newindex");
+  lua_setfield(L, -2, "__index");
   SetFunction(L, "__gc", InstanceGc, 0);
   SetFunction(L, "__eq", InstanceEq, 0);
   SetFunction(L, "__tostring", InstanceToString, 0);
@@ -348,11 +376,18 @@ void BindingRegistry::AddMethod(ClassInfo& cls, const std::string& name, const C
 
 void BindingRegistry::AddProperty(ClassInfo& cls, const std::string& name, const Callable* get,
                                   const Callable* set) {
-  Property& property = properties_.emplace_back(Property{cls.name + "." + name, get, set});
   lua_State* L = life_->L;
-  lua_rawgeti(L, LUA_REGISTRYINDEX, cls.members);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, cls.getters);
   lua_pushstring(L, name.c_str());
-  lua_pushlightuserdata(L, &property);
+  PushCallable(L, get);
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, cls.setters);
+  lua_pushstring(L, name.c_str());
+  if (set)
+    PushCallable(L, set);
+  else
+    lua_pushnil(L);  // a read-only override of a writable base property
   lua_rawset(L, -3);
   lua_pop(L, 1);
 }

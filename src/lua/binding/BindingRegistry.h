@@ -30,7 +30,9 @@ struct ClassInfo {
   const engine::Object* (*asObject)(const void*) = nullptr;
   void* (*fromObject)(engine::Object*) = nullptr;
   int metatable = -2;   // registry refs (LUA_NOREF until made)
-  int members = -2;     // instance members: name -> method | property
+  int members = -2;     // instance methods: name -> function
+  int getters = -2;     // instance properties: name -> getter function
+  int setters = -2;     // writable instance properties: name -> setter function
   int classTable = -2;  // what Lua sees under the class's name
   int statics = -2;     // static properties: name -> property
   const Callable* constructor = nullptr;
@@ -93,8 +95,11 @@ class BindingRegistry {
   EnumBuilder<E> Enum(const std::string& fullName);
 
   const ClassInfo* Find(std::type_index type) const;
+  // The registered class of T (cached per type); throws when T is unknown.
   template <class T>
   const ClassInfo& ClassOf() const;
+  // Distinguishes registries, also one made where an old one lived.
+  std::uint64_t id() const { return id_; }
   const EnumInfo* FindEnum(std::type_index type) const;
 
   // Pushes the one box of the object (key: its most-derived address).
@@ -118,6 +123,8 @@ class BindingRegistry {
   void Publish(const std::string& fullName, int tableRef);
 
   LuaStateLifePtr life_;
+  std::uint64_t id_;
+  int accessorFactoryRef_;
   int cacheRef_;
   std::deque<ClassInfo> classes_;
   std::unordered_map<std::type_index, ClassInfo*> byType_;

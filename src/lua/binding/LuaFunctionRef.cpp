@@ -20,6 +20,20 @@ int Traceback(lua_State* L) {
   return 1;
 }
 
+
+// The traceback handler, made once per state and kept in its registry
+// under a negative integer key, which luaL_ref never hands out.
+constexpr int kTracebackSlot = -7301;
+
+void PushTraceback(lua_State* L) {
+  lua_rawgeti(L, LUA_REGISTRYINDEX, kTracebackSlot);
+  if (lua_type(L, -1) == LUA_TFUNCTION) return;
+  lua_pop(L, 1);
+  lua_pushcfunction(L, Traceback);
+  lua_pushvalue(L, -1);
+  lua_rawseti(L, LUA_REGISTRYINDEX, kTracebackSlot);
+}
+
 }  // namespace
 
 LuaFunctionRef::LuaFunctionRef(const LuaStateLifePtr& life, lua_State* L, int idx) {
@@ -37,7 +51,7 @@ int LuaFunctionRef::Invoke(int nargs) const { return ProtectedInvoke(state(), na
 
 int ProtectedInvoke(lua_State* L, int nargs) {
   int functionIndex = lua_gettop(L) - nargs;
-  lua_pushcfunction(L, Traceback);
+  PushTraceback(L);
   lua_insert(L, functionIndex);
   int status = lua_pcall(L, nargs, LUA_MULTRET, functionIndex);
   if (status != 0) {

@@ -87,27 +87,31 @@ void LuaState::DoBuffer(std::string_view code, const std::string& chunkName) {
 bool LuaState::PushDotted(std::string_view dottedName) {
   lua_State* L = life_->L;
   int top = lua_gettop(L);
-  lua_pushvalue(L, LUA_GLOBALSINDEX);
   std::size_t start = 0;
+  int container = LUA_GLOBALSINDEX;
   while (true) {
     std::size_t dot = dottedName.find('.', start);
     std::string_view part = dottedName.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-    if (!lua_istable(L, -1) && !lua_isuserdata(L, -1)) break;
-    if (lua_istable(L, -1) && !lua_getmetatable(L, -1)) {
+    int type = lua_type(L, container);
+    if (type == LUA_TTABLE && !lua_getmetatable(L, container)) {
       lua_pushlstring(L, part.data(), part.size());
-      lua_rawget(L, -2);
-    } else {
-      if (lua_istable(L, -1)) lua_pop(L, 1);  // the metatable
+      lua_rawget(L, container);
+    } else if (type == LUA_TTABLE || type == LUA_TUSERDATA) {
+      if (type == LUA_TTABLE) lua_pop(L, 1);  // the metatable
+      // Metamethods may run (and fail): look the part up in protected mode.
       lua_pushcfunction(L, GetFieldWithMeta);
-      lua_pushvalue(L, -2);
+      lua_pushvalue(L, container);
       lua_pushlstring(L, part.data(), part.size());
       if (lua_pcall(L, 2, 1, 0) != 0) {
         engine::Debug::LogError("Lua lookup of " + std::string(dottedName) + " failed: " +
                                 (lua_isstring(L, -1) ? lua_tostring(L, -1) : "error"));
         break;
       }
+    } else {
+      break;
     }
-    lua_remove(L, -2);
+    if (container != LUA_GLOBALSINDEX) lua_remove(L, container);
+    container = lua_gettop(L);
     if (dot == std::string_view::npos) {
       if (lua_isnil(L, -1)) break;
       return true;

@@ -78,9 +78,11 @@ std::optional<std::vector<LuaValue>> LuaState::CallFunction(std::string_view dot
   (PushValue(*registry_, L, std::forward<A>(args)), ...);
   int results = ProtectedInvoke(L, static_cast<int>(sizeof...(A)));
   std::vector<LuaValue> values;
-  values.reserve(static_cast<std::size_t>(results));
-  for (int i = 1; i <= results; ++i) values.push_back(LuaValue::FromStack(life_, L, top + i));
-  lua_settop(L, top);
+  if (results > 0) {
+    values.reserve(static_cast<std::size_t>(results));
+    for (int i = 1; i <= results; ++i) values.push_back(LuaValue::FromStack(life_, L, top + i));
+    lua_settop(L, top);
+  }
   return values;
 }
 

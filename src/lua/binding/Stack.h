@@ -59,8 +59,15 @@ using Bytes = std::vector<std::uint8_t>;
 // The registered class of T; throws when T was never registered.
 template <class T>
 const ClassInfo& BindingRegistry::ClassOf() const {
-  if (const ClassInfo* cls = Find(typeid(T))) return *cls;
-  throw BindingError(std::string("host class not registered for Lua: ") + typeid(T).name());
+  // Main thread only, like everything that touches a Lua state.
+  static std::uint64_t cachedRegistry = 0;
+  static const ClassInfo* cached = nullptr;
+  if (cachedRegistry == id_) return *cached;
+  const ClassInfo* cls = Find(typeid(T));
+  if (!cls) throw BindingError(std::string("host class not registered for Lua: ") + typeid(T).name());
+  cachedRegistry = id_;
+  cached = cls;
+  return *cls;
 }
 
 // The address that identifies an object, whatever base it is seen through.
