@@ -32,5 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   if (wholeFailed != slicedFailed) __builtin_trap();
   if (!wholeFailed && whole != sliced) __builtin_trap();
+  // The length from the headers alone agrees with a successful decode.
+  auto length = qz::LZ4StreamReader::DecodedLength(input);
+  if (!wholeFailed && length != whole.size()) __builtin_trap();
   return 0;
 }
