@@ -4,19 +4,25 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "download/BundleContainer.h"
 #include "engine/Component.h"
 #include "engine/ui/EventTrigger.h"
+#include "resources/AssetRequestQueue.h"
 #include "tasks/TaskBody.h"
 
 namespace engine {
+class AudioClip;
 class GameObject;
+class Sprite;
 class Texture2D;
 class WebRequest;
 }  // namespace engine
@@ -29,6 +35,8 @@ class Text;
 }  // namespace engine::ui
 
 namespace qz {
+
+class BinaryReader;
 
 // Owns everything between the device and the update server: the resource
 // version, the script update, the local and remote paths, and the two screens
@@ -176,10 +184,54 @@ class QZResourceManager final : public engine::Behaviour {
   static void LoadTextureByCoroutine(const std::string& fileName, int index, IndexedTextureCallback luaFun,
                                      IndexCallback exception);
 
+  // --- Package and asset-bundle list update (QZResourceManager_Bundles.cpp) ---
+  static void CheckPackageSzie();
+  static void CheckResourceSzie();
+  // The two update tasks, run one after the other by the bulk load.
+  TaskBody DownloadAllPackage();
+  TaskBody DownloadAllAsset();
+  // The web loader's counters (RMSWebLoad), passed through.
+  static int downloadedSize();
+  static int totalDownloadSize();
+  static int decompressedCount();
+  static int totalDecompressCount();
+  static bool downloadDone();
+
+  // --- Asset loading and the request queue (QZResourceManager_Assets.cpp) ---
+  using DataCallback = std::function<void(std::shared_ptr<BinaryReader> reader)>;
+  using AudioCallback = std::function<void(std::shared_ptr<engine::AudioClip> clip)>;
+  std::map<std::string, BundleInfo> assets;  // asset key -> its bundle
+  BundleContainer bundleContainer;           // the local bundle list
+  AssetRequestQueue assetRequests;           // by asset name
+  AssetRequestQueue bundleRequests;          // by bundle name
+  std::set<std::string> unloadRequests;      // lock names to release
+  // Built-in resources: "FirstPack/R_" + path, or the path itself.
+  static std::shared_ptr<engine::Object> ResourcesLoad(const std::string& path);
+  static std::shared_ptr<engine::Sprite> ResourcesLoadSprite(const std::string& path);
+  static std::shared_ptr<engine::Texture2D> ResourcesLoadTexture2D(const std::string& path);
+  static std::shared_ptr<engine::AudioClip> ResourceLoadAudioClip(const std::string& path);
+  // Queued loads: return at once; callbacks come in a later frame.
+  static void Load(const std::string& assetName, const std::string& lockName, QZResourceLoadCallback callback,
+                   AssetArgs args = {});
+  static void LoadData(const std::string& assetName, const std::string& lockName, DataCallback luaFunction);
+  static void LoadAudio(const std::string& assetName, AudioCallback luaFunction);
+  // Immediate loads: the callback runs before the call returns.
+  static void LoadLocalAsset(const std::string& assetName, const std::string& lockName,
+                             QZResourceLoadCallback callback, AssetArgs args = {});
+  static void LoadLocalData(const std::string& assetName, const std::string& lockName, DataCallback luaFunction);
+  void LoadLocalResource(const std::string& assetName, const std::string& lockName, QZResourceLoadCallback callback,
+                         AssetArgs args = {});
+  static void Unload(const std::string& lockName);
+  static void LoadResourcePackedData(const std::string& assetName, DataCallback callback);
+  static void LoadAllAssets();
+  // The asset key of an asset path: its file name without folder and extension.
+  static std::string AssetKeyOf(std::string_view path);
+
   // Registers "QZResourceManager" for scene templates.
   static void RegisterComponentType();
 
   void Awake() override;
+  void Update() override;  // the asset request queue
   void OnDestroy() override;
 
  private:
