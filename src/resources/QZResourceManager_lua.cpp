@@ -52,6 +52,9 @@ void ScreenField(C& builder, const std::string& name, T* RM::*field) {
 
 }  // namespace
 
+// Asset loading and bundle list members, from QZResourceManager_Assets_lua.cpp.
+void AddAssetBundleBindings(BindingRegistry& registry, ClassBuilder<QZResourceManager>& builder);
+
 void RegisterResourceManagerBindings(BindingRegistry& registry) {
   RegisterScreenWidgets(registry);
   auto rm = registry.Class<RM, engine::Behaviour>("QZResourceManager");
@@ -122,6 +125,7 @@ void RegisterResourceManagerBindings(BindingRegistry& registry) {
       .Method("GetResourcePath", [](const std::string& name) { return RM::GetResourcePath(name); })
       .Method("GetPatchDataPath", [](const std::string& name) { return RM::GetPatchDataPath(name); })
       .Method("GetBasePackagePath", [](const std::string& name) { return RM::GetBasePackagePath(name); });
+  AddAssetBundleBindings(registry, rm);
   registry.Enum<RM::EState>("QZResourceManager.EState")
       .Value("Normal", RM::EState::Normal)
       .Value("Downloading", RM::EState::Downloading)
