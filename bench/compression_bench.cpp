@@ -130,6 +130,27 @@ void BM_StreamDecompress(benchmark::State& state) {
       });
 }
 
+// The reader's own loop without allocation: reads into one reused buffer of
+// the whole length, against the bare loop decoding into one such buffer.
+void BM_StreamReadWhole(benchmark::State& state) {
+  const Buffer& stream = Stream();
+  std::vector<Chunk> chunks = ChunksOf(stream);
+  Buffer ours(kDataSize);
+  Buffer bare(kDataSize);
+  Compare(
+      state, kDataSize, "lz4_decompress_safe",
+      [&] {
+        qz::MemorySource source(stream);
+        qz::LZ4StreamReader reader(source);
+        if (reader.Read(ours) != kDataSize) state.SkipWithError("wrong length");
+        benchmark::DoNotOptimize(ours.data());
+      },
+      [&] {
+        if (!BareDecode(chunks, bare.data(), false)) state.SkipWithError("bare decode failed");
+        benchmark::DoNotOptimize(bare.data());
+      });
+}
+
 // The decompression task's loop: reads of 1000000 bytes into one reused
 // buffer, against bare decoding of each chunk into one reused chunk buffer.
 void BM_StreamReadSlices(benchmark::State& state) {
@@ -238,6 +259,7 @@ void BM_PackUnpack(benchmark::State& state) {
 }
 
 BENCHMARK(BM_StreamDecompress)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_StreamReadWhole)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StreamReadSlices)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StreamCompress)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PackUnpack)->Unit(benchmark::kMillisecond)->Iterations(6);
