@@ -1,0 +1,72 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qz {
+
+// Turns a content folder into the update server's tree below OUT/vud/:
+//
+//   CONTENT/Lua/...              scripts, listed in LuaScripts.dat as "Lua/..."
+//   CONTENT/data/LIST/...        the files of the data list "LIST.dat"
+//   CONTENT/pictures/LIST/...    the files of the picture list "LIST.dat", served as LZ4 streams
+//
+// gives
+//
+//   vud/ResourcePath_ANDROID.dat      the app version's entry set to the resource version
+//   vud/APP_DownloadPath.dat          download addresses per platform
+//   vud/V/LuaScripts/LuaScripts.dat   "path|MD5" per script, and the scripts
+//   vud/V/ResourcesPacked/LIST.dat    "path|MD5|size" per data file, and the files;
+//                                     "path|MD5|size|lz4 size" per picture file, and path.lz4
+//
+// Lists are sorted by path. Files whose bytes would not change are left as
+// they are, and files below V/LuaScripts and V/ResourcesPacked that the
+// content no longer produces are removed, so publishing unchanged content
+// again changes nothing. Every file is written under a temporary name first.
+class ContentPublisher {
+ public:
+  struct Options {
+    std::filesystem::path content;
+    std::filesystem::path out;
+    std::string resourceVersion;
+    std::string appVersion;  // default: the application's version key
+    std::vector<std::pair<std::string, std::string>> downloadUrls;  // platform, address
+  };
+
+  // What changed, as paths below OUT/vud/.
+  struct Summary {
+    std::vector<std::string> added, changed, removed;
+  };
+
+  explicit ContentPublisher(Options options);
+
+  // Throws std::runtime_error naming the file or name that cannot be published.
+  Summary Publish();
+
+ private:
+  void PublishScripts();
+  void PublishDataLists();
+  void PublishPictureLists();
+  void PublishResourcePath();
+  void PublishDownloadPaths();
+  void RemoveLeftovers(const std::filesystem::path& ownedFolder);
+
+  // Writes bytes to OUT/vud/relative unless the file holds them already.
+  void Put(const std::string& relative, const std::string& bytes);
+  // The server path of one produced file; a second producer of it is an error.
+  void Claim(const std::string& relative, const std::filesystem::path& source);
+  // Likewise for the path below the client's persistent data folder.
+  void ClaimOnDevice(const std::string& devicePath, const std::filesystem::path& source);
+
+  Options options_;
+  std::filesystem::path vud_;
+  std::string versionFolder_;  // "V/"
+  std::map<std::string, std::filesystem::path> produced_;
+  std::map<std::string, std::filesystem::path> onDevice_;
+  Summary summary_;
+};
+
+}  // namespace qz
