@@ -20,8 +20,9 @@ namespace {
 
 constexpr auto kPatience = std::chrono::seconds(20);
 
-pid_t Spawn(const std::vector<std::string>& args, const std::filesystem::path& stderrFile, int stdoutFd) {
-  std::string program = (testsupport::BinDir() / "qzclient").string();
+pid_t Spawn(const std::string& name, const std::vector<std::string>& args, const std::filesystem::path& stderrFile,
+            int stdoutFd) {
+  std::string program = (testsupport::BinDir() / name).string();
   std::vector<std::string> all{program};
   all.insert(all.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -60,7 +61,7 @@ ServeProcess::ServeProcess(const std::vector<std::string>& args, const std::file
   if (pipe(pipeFds) != 0) throw std::runtime_error("cannot create a pipe");
   std::vector<std::string> serveArgs{"serve"};
   serveArgs.insert(serveArgs.end(), args.begin(), args.end());
-  pid_ = Spawn(serveArgs, stderrFile, pipeFds[1]);
+  pid_ = Spawn("qzclient", serveArgs, stderrFile, pipeFds[1]);
   close(pipeFds[1]);
   stdoutFd_ = pipeFds[0];
   ReadFirstLine();
@@ -101,8 +102,12 @@ int ServeProcess::SignalAndWait(int signal) {
   return status;
 }
 
+int RunProgram(const std::string& name, const std::vector<std::string>& args, const std::filesystem::path& stderrFile) {
+  return WaitForExit(Spawn(name, args, stderrFile, -1));
+}
+
 int RunQzclient(const std::vector<std::string>& args, const std::filesystem::path& stderrFile) {
-  return WaitForExit(Spawn(args, stderrFile, -1));
+  return RunProgram("qzclient", args, stderrFile);
 }
 
 }  // namespace apptest

@@ -34,6 +34,10 @@ class ServeProcess {
   std::string firstLine_;
 };
 
+// Runs the built program NAME (qzclient, qzpack) with ARGS to completion and
+// gives its exit status (-1 when it did not exit normally within 20 s).
+int RunProgram(const std::string& name, const std::vector<std::string>& args, const std::filesystem::path& stderrFile);
+
 // Runs `qzclient ARGS...` to completion and gives its exit status.
 int RunQzclient(const std::vector<std::string>& args, const std::filesystem::path& stderrFile);
 
