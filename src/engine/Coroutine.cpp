@@ -13,40 +13,91 @@
 
 namespace engine {
 
+const std::shared_ptr<Coroutine>& RoutineHandle::get() const {
+  if (!handle_ && started_) {
+    handle_ = std::make_shared<Coroutine>();
+    handle_->finished_ = !running_;
+  }
+  return handle_;
+}
+
+void RoutineHandle::BeginRun() {
+  handle_.reset();
+  started_ = true;
+  running_ = true;
+}
+
+void RoutineHandle::EndRun() {
+  running_ = false;
+  if (handle_) handle_->finished_ = true;
+}
+
+namespace {
+
+// An engine routine written as a coroutine, seen as a routine object.
+class CoroutineRoutine final : public NativeRoutine {
+ public:
+  explicit CoroutineRoutine(Routine routine) : routine_(std::move(routine)) { handle_.BeginRun(); }
+
+  const std::shared_ptr<Coroutine>& handle() const { return handle_.get(); }
+
+  bool Resume(RoutineStep& step) override {
+    bool alive = routine_.Resume();
+    step.nextState = routine_.address();
+    if (alive && !std::holds_alternative<std::monostate>(routine_.current())) step.waitFor = routine_.TakeCurrent();
+    return alive;
+  }
+  void Released() override { handle_.EndRun(); }
+  bool HasHandle(const Coroutine& handle) const override { return handle_.get().get() == &handle; }
+
+ private:
+  Routine routine_;
+  RoutineHandle handle_;
+};
+
+}  // namespace
+
 RoutineRunner& RoutineRunner::Instance() {
   static RoutineRunner runner;
   return runner;
 }
 
 std::shared_ptr<Coroutine> RoutineRunner::Start(Behaviour* owner, Routine routine) {
-  auto running = std::make_unique<Running>();
-  running->owner = owner;
-  if (owner) running->ownerRef = owner->weak_from_this();
-  running->routine = std::move(routine);
-  running->handle = std::make_shared<Coroutine>();
-  auto handle = running->handle;
-  Running& ref = *running;
-  running_.push_back(std::move(running));
-  Advance(ref);
-  // A routine that ended in its first step goes at once rather than at the
-  // end of the next pass (unless it started others behind it).
-  if (ref.phase == Phase::Finished && running_.back().get() == &ref) running_.pop_back();
+  auto coroutine = std::make_shared<CoroutineRoutine>(std::move(routine));
+  std::shared_ptr<Coroutine> handle = coroutine->handle();
+  Start(owner, std::shared_ptr<NativeRoutine>(std::move(coroutine)));
   return handle;
 }
 
+void RoutineRunner::Start(Behaviour* owner, std::shared_ptr<NativeRoutine> routine) {
+  Running& running = running_.emplace_back();
+  running.owner = owner;
+  if (owner) running.ownerRef = owner->weak_from_this();
+  running.routine = std::move(routine);
+  const std::size_t index = running_.size() - 1;
+  Advance(index);
+  // A routine that ended in its first step goes at once rather than at the
+  // end of the next pass (unless it started others behind it).
+  if (running_.size() == index + 1 && running_[index].phase == Phase::Finished) running_.pop_back();
+}
+
 void RoutineRunner::Stop(const std::shared_ptr<Coroutine>& handle) {
+  if (!handle) return;
   for (auto& running : running_)
-    if (running->handle == handle && running->phase != Phase::Finished) Finish(*running);
+    if (running.phase != Phase::Finished && running.routine->HasHandle(*handle)) Finish(running);
 }
 
 void RoutineRunner::StopAll(const Behaviour* owner) {
   for (auto& running : running_)
-    if (running->owner == owner && running->phase != Phase::Finished) Finish(*running);
+    if (running.owner == owner && running.phase != Phase::Finished) Finish(running);
 }
 
 void RoutineRunner::Clear() {
-  for (auto& running : running_) running->handle->finished_ = true;
+  // Taken out first: a released routine may start or stop others.
+  std::vector<Running> cleared = std::move(running_);
   running_.clear();
+  for (auto& running : cleared) running.routine->Released();
+  cleared.clear();
   checkedOwner_ = nullptr;
   finishedPending_ = false;
   endOfFrameQueued_ = false;
@@ -54,38 +105,46 @@ void RoutineRunner::Clear() {
 
 void RoutineRunner::Finish(Running& running) {
   running.phase = Phase::Finished;
-  running.handle->finished_ = true;
+  running.routine->Released();
   finishedPending_ = true;
-  running.waitingFor = std::monostate{};
+  if (running.waitingFor) *running.waitingFor = std::monostate{};
 }
 
-inline void RoutineRunner::Advance(Running& running) {
+inline void RoutineRunner::Advance(std::size_t index) {
+  // The entry may move while the routine runs; the routine itself stays put.
+  NativeRoutine& routine = *running_[index].routine;
+  running_[index].phase = Phase::NextFrame;
+  RoutineStep step;
   bool alive = false;
-  running.phase = Phase::NextFrame;
   try {
-    alive = running.routine.Resume();
+    alive = routine.Resume(step);
   } catch (const std::exception& failure) {
     Debug::LogException(failure);
   } catch (...) {
     Debug::LogException("unknown failure in an engine routine");
   }
+  if (index >= running_.size()) return;  // the runner was cleared from inside the step
+  Running& running = running_[index];
   if (running.phase == Phase::Finished) return;  // stopped from inside its own step
   if (!alive) {
     Finish(running);
     return;
   }
   running.readyFrame = Time::frameCount() + 1;
-  if (std::holds_alternative<std::monostate>(running.routine.current())) {
+  running.nextState = step.nextState;
+  if (std::holds_alternative<std::monostate>(step.waitFor)) {
     // The common case, a wait of one frame: nothing to move.
-    if (!std::holds_alternative<std::monostate>(running.waitingFor)) running.waitingFor = std::monostate{};
+    if (running.waitingFor && !std::holds_alternative<std::monostate>(*running.waitingFor))
+      *running.waitingFor = std::monostate{};
     return;
   }
-  TakeWait(running);
+  TakeWait(running, std::move(step.waitFor));
 }
 
-void RoutineRunner::TakeWait(Running& running) {
-  running.waitingFor = running.routine.TakeCurrent();
-  if (auto* instruction = std::get_if<std::shared_ptr<YieldInstruction>>(&running.waitingFor)) {
+void RoutineRunner::TakeWait(Running& running, RoutineYield&& waitFor) {
+  if (!running.waitingFor) running.waitingFor = std::make_unique<RoutineYield>();
+  *running.waitingFor = std::move(waitFor);
+  if (auto* instruction = std::get_if<std::shared_ptr<YieldInstruction>>(running.waitingFor.get())) {
     if (!*instruction) {
       running.phase = Phase::NextFrame;
     } else if (dynamic_cast<WaitForEndOfFrame*>(instruction->get())) {
@@ -95,7 +154,7 @@ void RoutineRunner::TakeWait(Running& running) {
       (*instruction)->Begin();
       running.phase = Phase::Instruction;
     }
-  } else if (std::holds_alternative<std::shared_ptr<WebRequest>>(running.waitingFor)) {
+  } else if (std::holds_alternative<std::shared_ptr<WebRequest>>(*running.waitingFor)) {
     running.phase = Phase::Request;
   } else {
     running.phase = Phase::NextFrame;
@@ -111,10 +170,10 @@ inline bool RoutineRunner::Satisfied(const Running& running) const {
 bool RoutineRunner::InstructionSatisfied(const Running& running) const {
   switch (running.phase) {
     case Phase::NextFrame: return true;
-    case Phase::Instruction: return !std::get<std::shared_ptr<YieldInstruction>>(running.waitingFor)->keepWaiting();
+    case Phase::Instruction: return !std::get<std::shared_ptr<YieldInstruction>>(*running.waitingFor)->keepWaiting();
     case Phase::Request: {
 #ifdef QZ_HAVE_WEB_REQUEST
-      const auto& request = std::get<std::shared_ptr<WebRequest>>(running.waitingFor);
+      const auto& request = std::get<std::shared_ptr<WebRequest>>(*running.waitingFor);
       return !request || request->isDone();
 #else
       return true;
@@ -144,10 +203,11 @@ bool RoutineRunner::CheckOwner(const Running& running) {
 // With many routines a pass is bound by memory latency rather than work, so
 // the state of the routines a few places ahead is fetched early.
 inline void RoutineRunner::PrefetchAhead(std::size_t index) const {
-  constexpr std::size_t kRunningAhead = 8;
-  constexpr std::size_t kRoutineAhead = 4;
-  if (index + kRunningAhead < running_.size()) __builtin_prefetch(running_[index + kRunningAhead].get());
-  if (index + kRoutineAhead < running_.size()) __builtin_prefetch(running_[index + kRoutineAhead]->routine.address());
+  constexpr std::size_t kAhead = 8;
+  if (index + kAhead >= running_.size()) return;
+  const Running& ahead = running_[index + kAhead];
+  __builtin_prefetch(ahead.routine.get());
+  __builtin_prefetch(ahead.nextState);
 }
 
 void RoutineRunner::ResumeWaiting() {
@@ -155,13 +215,13 @@ void RoutineRunner::ResumeWaiting() {
   // Routines started during this pass are appended and wait for a later frame.
   for (std::size_t i = 0; i < running_.size(); ++i) {
     PrefetchAhead(i);
-    Running& running = *running_[i];
+    Running& running = running_[i];
     if (running.phase == Phase::Finished || running.phase == Phase::EndOfFrame) continue;
     if (OwnerGone(running)) {
       Finish(running);
       continue;
     }
-    if (Satisfied(running)) Advance(running);
+    if (Satisfied(running)) Advance(i);
   }
   RemoveFinished();
 }
@@ -175,13 +235,13 @@ void RoutineRunner::ResumeEndOfFrame() {
   checkedOwner_ = nullptr;
   std::size_t end = running_.size();
   for (std::size_t i = 0; i < end; ++i) {
-    Running& running = *running_[i];
+    Running& running = running_[i];
     if (running.phase != Phase::EndOfFrame) continue;
     if (OwnerGone(running)) {
       Finish(running);
       continue;
     }
-    Advance(running);
+    Advance(i);
   }
   RemoveFinished();
 }
@@ -189,7 +249,7 @@ void RoutineRunner::ResumeEndOfFrame() {
 void RoutineRunner::RemoveFinished() {
   if (!finishedPending_) return;
   finishedPending_ = false;
-  std::erase_if(running_, [](const std::unique_ptr<Running>& running) { return running->phase == Phase::Finished; });
+  std::erase_if(running_, [](const Running& running) { return running.phase == Phase::Finished; });
 }
 
 }  // namespace engine

@@ -4,6 +4,11 @@
 
 namespace qz {
 
+const std::shared_ptr<engine::Coroutine>& CoroutineInfo::coroutine() const {
+  static const std::shared_ptr<engine::Coroutine> none;
+  return parked_ ? none : driverHandle_.get();
+}
+
 double CoroutineInfo::elapsedTime() const { return ended_ ? 0 : engine::Time::time() - startTime_; }
 
 double CoroutineInfo::PendingTime() const { return ended_ ? 0 : engine::Time::time() - lastExecuteTime_; }

@@ -26,10 +26,15 @@ enum class ENotifyCause : std::uint8_t {
 // Called once when a task has finished.
 using CoroutineNotify = std::function<void(const std::shared_ptr<CoroutineInfo>& coroutineInfo, ENotifyCause notifyCause)>;
 
+class Coroutines;
+
 // The record of one scheduler task. The scheduler owns it while the task is
 // registered; callers may keep it as long as they like. Times are on the game
 // clock (scaled, read at frame start), in seconds.
-class CoroutineInfo {
+//
+// The engine steps the record itself: each engine step is one pass of the
+// scheduler's driver over it, so a task needs no engine routine of its own.
+class CoroutineInfo : private engine::NativeRoutine {
  public:
   CoroutineInfo() = default;
   CoroutineInfo(const CoroutineInfo&) = delete;
@@ -37,7 +42,7 @@ class CoroutineInfo {
 
   // The engine routine that currently drives this task; null while the task
   // is parked on an event.
-  const std::shared_ptr<engine::Coroutine>& coroutine() const { return coroutine_; }
+  const std::shared_ptr<engine::Coroutine>& coroutine() const;
   const void* sender() const { return sender_; }
   const std::string& errorMessage() const { return errorMessage_; }
 
@@ -62,8 +67,14 @@ class CoroutineInfo {
   friend class Coroutines;
   friend class CoroutineList;
 
-  // What every step reads comes first.
-  TaskBody currentEnumerator_;  // stepped next
+  // One pass of the driver (defined with the scheduler).
+  bool Resume(engine::RoutineStep& step) override;
+  void Released() override { driverHandle_.EndRun(); }
+  bool HasHandle(const engine::Coroutine& handle) const override { return driverHandle_.get().get() == &handle; }
+
+  // What every pass reads comes first, in the record's first cache line.
+  TaskBody currentEnumerator_;        // stepped next
+  Coroutines* scheduler_ = nullptr;   // the scheduler whose driver runs the record
   double timeout_ = 0;
   double lastExecuteTime_ = 0;
   bool stopped_ = false;
@@ -74,9 +85,10 @@ class CoroutineInfo {
   std::stack<TaskBody, std::vector<TaskBody>> enumeratorStack_;  // parents of the nested body
   CoroutineNotify notifyHandler_;
   double startTime_ = 0;
-  std::shared_ptr<engine::Coroutine> coroutine_;
+  engine::RoutineHandle driverHandle_;   // of the current (or last) driver
   const void* sender_ = nullptr;
   std::string errorMessage_;
+  std::weak_ptr<CoroutineInfo> self_;    // what completion handlers and events are given
 };
 
 }  // namespace qz

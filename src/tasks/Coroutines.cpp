@@ -91,6 +91,7 @@ std::shared_ptr<CoroutineInfo> Coroutines::Start(TaskBody enumerator, CoroutineN
                                                  const void* sender, double timeOut) {
   Coroutines* scheduler = instance();
   auto coroutineInfo = std::make_shared<CoroutineInfo>();
+  coroutineInfo->self_ = coroutineInfo;
   coroutineInfo->sender_ = sender;
   coroutineInfo->currentEnumerator_ = std::move(enumerator);
   coroutineInfo->notifyHandler_ = std::move(notifyHandler);
@@ -135,53 +136,51 @@ int Coroutines::DrawRandom() {
 }
 
 void Coroutines::RunDriver(const std::shared_ptr<CoroutineInfo>& coroutineInfo) {
-  coroutineInfo->parked_ = false;
-  auto handle = StartCoroutine(Drive(coroutineInfo));
-  // The first step may already have parked the task, which leaves it without a driver.
-  if (!coroutineInfo->parked_) coroutineInfo->coroutine_ = std::move(handle);
-}
-
-engine::Routine Coroutines::Drive(std::shared_ptr<CoroutineInfo> coroutineInfo) {
-  const ENotifyCause cause = ENotifyCause::Break;
   CoroutineInfo& info = *coroutineInfo;
-  for (;;) {
-    if (info.stopped_) {
-      Finish(coroutineInfo, cause);
-      co_return;
-    }
-    if (info.timeout_ > 0 && Time::time() > info.timeout_) {
-      Finish(coroutineInfo, ENotifyCause::TimeOut);
-      co_return;
-    }
-    // The budget can only be spent in a frame that follows a slow one.
-    if (executeAdj_ && Postpone(info)) {
-      ++info.delay_;
-      co_yield nullptr;
-      continue;
-    }
-    ExecuteResult result = Execute(info);
-    switch (result.executeState) {
-      case EExecuteState::Continue:
-        if (std::holds_alternative<std::monostate>(result.current)) {
-          co_yield nullptr;
-        } else {
-          co_yield ForEngine(std::move(result.current));
-        }
-        break;
-      case EExecuteState::Break:
-        Finish(coroutineInfo, ENotifyCause::Ok);
-        co_return;
-      case EExecuteState::Error:
-        Finish(coroutineInfo, ENotifyCause::Error);
-        co_return;
-      case EExecuteState::Pending:
-        Park(coroutineInfo, *EventOf(result.current));
-        co_return;
-    }
-  }
+  info.scheduler_ = this;
+  info.parked_ = false;
+  info.driverHandle_.BeginRun();
+  // The runner keeps the record alive while it steps it.
+  std::shared_ptr<engine::NativeRoutine> driver(coroutineInfo, static_cast<engine::NativeRoutine*>(&info));
+  engine::RoutineRunner::Instance().Start(this, std::move(driver));
 }
 
-bool Coroutines::Postpone(CoroutineInfo& info) {
+// A stop finishes with the driver's cause, which stays Break: every other
+// cause ends the driver at once.
+inline bool Coroutines::Drive(CoroutineInfo& info, engine::RoutineStep& step) {
+  if (info.stopped_) {
+    Finish(info, ENotifyCause::Break);
+    return false;
+  }
+  if (info.timeout_ > 0 && Time::time() > info.timeout_) {
+    Finish(info, ENotifyCause::TimeOut);
+    return false;
+  }
+  // The budget can only be spent in a frame that follows a slow one.
+  if (executeAdj_ && Postpone(info)) {
+    ++info.delay_;
+    return true;
+  }
+  ExecuteResult result = Execute(info);
+  switch (result.executeState) {
+    case EExecuteState::Continue:
+      step.nextState = info.currentEnumerator_.address();
+      if (!std::holds_alternative<std::monostate>(result.current)) step.waitFor = ForEngine(std::move(result.current));
+      return true;
+    case EExecuteState::Break:
+      Finish(info, ENotifyCause::Ok);
+      return false;
+    case EExecuteState::Error:
+      Finish(info, ENotifyCause::Error);
+      return false;
+    case EExecuteState::Pending:
+      Park(info, *EventOf(result.current));
+      return false;
+  }
+  return false;
+}
+
+inline bool Coroutines::Postpone(CoroutineInfo& info) {
   if (executeAdj_ && !overTime_ && Time::realtimeSinceStartup() - elapsedTime_ > maxCost_) overTime_ = true;
   if (!overTime_) return false;
   if (info.delay_ >= MAX_DELAY_TIMES) {
@@ -192,7 +191,7 @@ bool Coroutines::Postpone(CoroutineInfo& info) {
   return DrawRandom() > info.delay_;
 }
 
-ExecuteResult Coroutines::Execute(CoroutineInfo& info) {
+inline ExecuteResult Coroutines::Execute(CoroutineInfo& info) {
   info.lastExecuteTime_ = Time::time();
   if (!info.currentEnumerator_.valid() && !info.enumeratorStack_.empty()) {
     info.currentEnumerator_ = std::move(info.enumeratorStack_.top());
@@ -237,17 +236,19 @@ ExecuteResult Coroutines::Fail(CoroutineInfo& info, std::string message) {
   return {{}, EExecuteState::Error};
 }
 
-void Coroutines::Park(const std::shared_ptr<CoroutineInfo>& coroutineInfo, CoroutineEvent& event) {
-  coroutineInfo->parked_ = true;
-  coroutineInfo->coroutine_ = nullptr;
-  event.pendingQueue_.push_back(coroutineInfo);
+bool CoroutineInfo::Resume(engine::RoutineStep& step) { return scheduler_->Drive(*this, step); }
+
+void Coroutines::Park(CoroutineInfo& info, CoroutineEvent& event) {
+  info.parked_ = true;
+  event.pendingQueue_.push_back(info.self_.lock());
 }
 
-void Coroutines::Finish(const std::shared_ptr<CoroutineInfo>& coroutineInfo, ENotifyCause cause) {
-  coroutineInfo->ended_ = true;
+void Coroutines::Finish(CoroutineInfo& info, ENotifyCause cause) {
+  info.ended_ = true;
+  const std::shared_ptr<CoroutineInfo> coroutineInfo = info.self_.lock();
   // A copy: the handler may replace the scheduler's fallback handler.
-  CoroutineNotify fallback = coroutineInfo->notifyHandler_ ? nullptr : notifyHandler;
-  const CoroutineNotify& handler = coroutineInfo->notifyHandler_ ? coroutineInfo->notifyHandler_ : fallback;
+  CoroutineNotify fallback = info.notifyHandler_ ? nullptr : notifyHandler;
+  const CoroutineNotify& handler = info.notifyHandler_ ? info.notifyHandler_ : fallback;
   if (handler) {
     try {
       handler(coroutineInfo, cause);
@@ -257,11 +258,11 @@ void Coroutines::Finish(const std::shared_ptr<CoroutineInfo>& coroutineInfo, ENo
       engine::Debug::LogException("unknown failure in a task's completion handler");
     }
   }
-  coroutineList_.Remove(coroutineInfo.get());
+  coroutineList_.Remove(&info);
   // The bodies are done with; their locals (files, buffers) go now, not when
   // the last holder of the record lets go.
-  coroutineInfo->currentEnumerator_ = {};
-  coroutineInfo->enumeratorStack_ = {};
+  info.currentEnumerator_ = {};
+  info.enumeratorStack_ = {};
 }
 
 }  // namespace qz

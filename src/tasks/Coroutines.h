@@ -28,7 +28,7 @@ struct ExecuteResult {
 };
 
 // Runs the program's long jobs as cooperative tasks on the main thread. Each
-// task body is wrapped in a driver (an engine routine) that adds nesting of
+// task body is wrapped in a driver (run by the engine) that adds nesting of
 // bodies, an optional deadline, stop requests, a completion notice with its
 // cause, parking on events and an optional per-frame time budget.
 //
@@ -88,16 +88,19 @@ class Coroutines final : public engine::Behaviour {
 
  private:
   friend class CoroutineEvent;
+  friend class CoroutineInfo;
 
-  // Starts a fresh driver for the record and keeps its engine handle.
+  // Starts a fresh driver for the record: the engine steps the record itself
+  // (CoroutineInfo::Resume), owned by this component.
   void RunDriver(const std::shared_ptr<CoroutineInfo>& coroutineInfo);
-  engine::Routine Drive(std::shared_ptr<CoroutineInfo> coroutineInfo);
+  // One pass of the driver; false once the driver has ended.
+  bool Drive(CoroutineInfo& info, engine::RoutineStep& step);
   bool Postpone(CoroutineInfo& coroutineInfo);
   ExecuteResult Execute(CoroutineInfo& coroutineInfo);
   static ExecuteResult Classify(CoroutineInfo& coroutineInfo, TaskYield yielded);
   static ExecuteResult Fail(CoroutineInfo& coroutineInfo, std::string message);
-  void Finish(const std::shared_ptr<CoroutineInfo>& coroutineInfo, ENotifyCause cause);
-  static void Park(const std::shared_ptr<CoroutineInfo>& coroutineInfo, CoroutineEvent& event);
+  void Finish(CoroutineInfo& coroutineInfo, ENotifyCause cause);
+  static void Park(CoroutineInfo& coroutineInfo, CoroutineEvent& event);
   static int DrawRandom();
 
   // Cleared when the component goes, which it does with its scene object.

@@ -55,6 +55,8 @@ class TaskBody {
   // Runs the body to its next co_yield; false once it has ended. A failure
   // thrown in the body is rethrown here.
   inline bool Resume();
+  // The body's state in memory (to fetch it ahead of a step).
+  void* address() const { return handle_.address(); }
   // Holds what the body yielded last.
   inline TaskBodyPromise& promise() const;
 
