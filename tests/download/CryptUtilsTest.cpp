@@ -70,12 +70,18 @@ TEST(EnCrypt, LengthIsTheNextMultipleOfSixteenAboveTheText) {
   }
 }
 
-TEST(EnCrypt, EncryptsTheRepairedTextOfInvalidUtf8) {
-  Bytes broken = {'a', 0xFF, 'b', 0xE2, 0x82};
-  Bytes repaired = {'a', 0xEF, 0xBF, 0xBD, 'b', 0xEF, 0xBF, 0xBD};
-  Bytes cipher = CryptUtils::EnCrypt(broken, DefaultKey(), DefaultIV());
-  EXPECT_EQ(cipher, CryptUtils::EnCrypt(repaired, DefaultKey(), DefaultIV()));
-  EXPECT_EQ(Decrypt(cipher, DefaultKey(), DefaultIV()), repaired);
+// Bytes that are not UTF-8 (a binary pack, a stray Big5 text) come back
+// unchanged rather than replaced by U+FFFD.
+TEST(EnCrypt, BytesThatAreNotUtf8SurviveTheRoundTrip) {
+  Bytes binary = {'a', 0xFF, 0x00, 'b', 0xE2, 0x82, 0xC0, 0xAF, 0xED, 0xA0, 0x80, 0xA4, 0x40};
+  Bytes cipher = CryptUtils::EnCrypt(binary, DefaultKey(), DefaultIV());
+  EXPECT_EQ(cipher.size(), 16u);
+  EXPECT_EQ(Decrypt(cipher, DefaultKey(), DefaultIV()), binary);
+}
+
+TEST(EnCrypt, KeepsAByteOrderMark) {
+  Bytes text = {0xEF, 0xBB, 0xBF, 'x'};
+  EXPECT_EQ(Decrypt(CryptUtils::EnCrypt(text, DefaultKey(), DefaultIV()), DefaultKey(), DefaultIV()), text);
 }
 
 TEST(EnCrypt, UsesTheGivenKeyAndIV) {
@@ -90,39 +96,5 @@ TEST(EnCrypt, RefusesKeyOrIVOfWrongLength) {
   EXPECT_THROW(CryptUtils::EnCrypt(BytesOf("x"), BytesOf("short"), DefaultIV()), std::invalid_argument);
   EXPECT_THROW(CryptUtils::EnCrypt(BytesOf("x"), DefaultKey(), Bytes(17, 1)), std::invalid_argument);
 }
-
-struct Utf8Case {
-  const char* name;
-  Bytes input;
-  Bytes expected;
-};
-
-const Bytes kFFFD = {0xEF, 0xBF, 0xBD};
-
-Bytes Join(std::initializer_list<Bytes> pieces) {
-  Bytes all;
-  for (const auto& piece : pieces) all.insert(all.end(), piece.begin(), piece.end());
-  return all;
-}
-
-class ToValidUtf8Cases : public ::testing::TestWithParam<Utf8Case> {};
-
-TEST_P(ToValidUtf8Cases, ReplacesEachMaximalInvalidSubpart) {
-  EXPECT_EQ(CryptUtils::ToValidUtf8(GetParam().input), GetParam().expected) << GetParam().name;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, ToValidUtf8Cases,
-    ::testing::Values(
-        Utf8Case{"ascii", BytesOf("abc"), BytesOf("abc")},
-        Utf8Case{"byte-order mark is kept", {0xEF, 0xBB, 0xBF, 'x'}, {0xEF, 0xBB, 0xBF, 'x'}},
-        Utf8Case{"four-byte emoji", {0xF0, 0x9F, 0x98, 0x80}, {0xF0, 0x9F, 0x98, 0x80}},
-        Utf8Case{"stray continuation", {0x80, 'a'}, Join({kFFFD, BytesOf("a")})},
-        Utf8Case{"overlong slash", {0xC0, 0xAF}, Join({kFFFD, kFFFD})},
-        Utf8Case{"truncated at the end", {'a', 0xE2, 0x82}, Join({BytesOf("a"), kFFFD})},
-        Utf8Case{"truncated before ascii", {0xE2, 0x82, 'A'}, Join({kFFFD, BytesOf("A")})},
-        Utf8Case{"surrogate", {0xED, 0xA0, 0x80}, Join({kFFFD, kFFFD, kFFFD})},
-        Utf8Case{"above U+10FFFF", {0xF4, 0x90, 0x80, 0x80}, Join({kFFFD, kFFFD, kFFFD, kFFFD})},
-        Utf8Case{"never a lead byte", {0xFF, 0xFE}, Join({kFFFD, kFFFD})}));
 
 }  // namespace
