@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <deque>
 #include <fstream>
-#include <iterator>
 #include <mutex>
 #include <stdexcept>
 #include <utility>
@@ -40,6 +39,21 @@ SharedState& Shared() {
   return state;
 }
 
+// The first queued transfer that has not been started, marked as running,
+// when there is room for one (under the lock).
+std::shared_ptr<PackedRequestState> TakeNextTransfer() {
+  SharedState& shared = Shared();
+  if (shared.curWebRequestCount >= RMSPackedLoad::Max_WebRequestCount) return nullptr;
+  for (const auto& requestState : shared.downloadList) {
+    if (requestState->isDownload) continue;
+    requestState->isDownload = true;
+    requestState->running = true;
+    ++shared.curWebRequestCount;
+    return requestState;
+  }
+  return nullptr;
+}
+
 // Main thread only.
 RMSPackedLoad::Host& CurrentHost() {
   static RMSPackedLoad::Host host;
@@ -52,10 +66,12 @@ int WrappingAdd(int total, std::int64_t amount) {
 }
 
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) throw std::runtime_error("cannot open " + path.string() + " for decompression");
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw std::runtime_error("cannot read " + path.string() + " for decompression");
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(in.tellg()));
+  in.seekg(0);
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
+    throw std::runtime_error("cannot read " + path.string() + " for decompression");
   return bytes;
 }
 
@@ -111,16 +127,7 @@ bool RMSPackedLoad::packedDownloadDone() {
       EndBatchOnDepressError("the decompression task failed");
       return true;
     }
-    if (shared.curWebRequestCount < Max_WebRequestCount) {
-      for (const auto& requestState : shared.downloadList) {
-        if (requestState->isDownload) continue;
-        requestState->isDownload = true;
-        requestState->running = true;
-        ++shared.curWebRequestCount;
-        toStart = requestState;
-        break;
-      }
-    }
+    toStart = TakeNextTransfer();
     if (!shared.decompressCoroutine && !shared.drepressQueue.empty()) {
       toDecompress = std::move(shared.drepressQueue.front());
       shared.drepressQueue.pop_front();
@@ -268,21 +275,28 @@ void RMSPackedLoad::OnComplete(const std::shared_ptr<PackedRequestState>& reques
   if (failure.empty()) engine::Debug::Log("Download Done : " + loadSavePath.string());
 
   SharedState& shared = Shared();
-  std::lock_guard guard(shared.lock);
-  if (requestState->running) {
-    requestState->running = false;
-    --shared.curWebRequestCount;
+  std::shared_ptr<PackedRequestState> next;
+  {
+    std::lock_guard guard(shared.lock);
+    if (requestState->running) {
+      requestState->running = false;
+      --shared.curWebRequestCount;
+    }
+    requestState->request.reset();
+    if (requestState->closed) return;
+    if (!failure.empty()) {
+      // The state stays queued, so the next poll ends the batch on the error.
+      if (shared.errorMsg.empty()) shared.errorMsg = "Download Fail !! " + requestState->loadPath + " : " + failure;
+      return;
+    }
+    shared.downloadList.remove(requestState);
+    ++shared.totalDecompressCount;
+    shared.drepressQueue.push_back(requestState->packedResourceInfo);
+    // The next file follows at once rather than at the next poll, so the
+    // transfers run back to back while the main thread decompresses.
+    next = TakeNextTransfer();
   }
-  requestState->request.reset();
-  if (requestState->closed) return;
-  if (!failure.empty()) {
-    // The state stays queued, so the next poll ends the batch on the error.
-    if (shared.errorMsg.empty()) shared.errorMsg = "Download Fail !! " + requestState->loadPath + " : " + failure;
-    return;
-  }
-  shared.downloadList.remove(requestState);
-  ++shared.totalDecompressCount;
-  shared.drepressQueue.push_back(requestState->packedResourceInfo);
+  if (next) StartTransfer(next);
 }
 
 void RMSPackedLoad::StartDecompress(std::shared_ptr<PackedResourceInfo> packedResourceInfo) {

@@ -57,7 +57,8 @@ class RMSPackedLoad {
   static void SetHost(Host host);
 
   // Queues a transfer of loadPath into the info's loadSavePath; it starts at a
-  // later poll. Adds the info's size to totalDownloadSize.
+  // later poll, or as soon as the transfer before it has ended. Adds the
+  // info's size to totalDownloadSize.
   static void Download(std::shared_ptr<PackedResourceInfo> packedResourceInfo, std::string loadPath);
   // Queues a downloaded ".lz4" for decompression.
   static void Drepress(std::shared_ptr<PackedResourceInfo> packedResourceInfo);
