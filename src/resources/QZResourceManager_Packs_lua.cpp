@@ -1,5 +1,5 @@
-// The pack update members of QZResourceManager for Lua. The class's own
-// registration adds them with AddPackUpdateBindings(builder).
+// The pack update members of QZResourceManager for Lua (its flags and data
+// counters are fields of the class's own registration, which adds these).
 #include <string>
 #include <vector>
 
@@ -16,10 +16,6 @@ void AddPackUpdateBindings(ClassBuilder<QZResourceManager>& builder) {
       .Method("UpdateImagePack", [](bool checkSize, const std::vector<std::string>& txtName) {
         RM::UpdateImagePack(checkSize, txtName);
       })
-      .StaticField("dataPackedCount", &RM::dataPackedCount)
-      .StaticField("dataPackedDownloadCount", &RM::dataPackedDownloadCount)
-      .StaticField("dataDownloadDone", &RM::dataDownloadDone)
-      .StaticField("checkImageDone", &RM::checkImageDone)
       .StaticProperty("imageDownloadSize", &RM::imageDownloadSize)
       .StaticProperty("imageTotalDownloadSize", &RM::imageTotalDownloadSize)
       .StaticProperty("imageDecompressedCount", &RM::imageDecompressedCount)

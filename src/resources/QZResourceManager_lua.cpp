@@ -54,6 +54,8 @@ void ScreenField(C& builder, const std::string& name, T* RM::*field) {
 
 // Asset loading and bundle list members, from QZResourceManager_Assets_lua.cpp.
 void AddAssetBundleBindings(BindingRegistry& registry, ClassBuilder<QZResourceManager>& builder);
+// Data and picture pack update members, from QZResourceManager_Packs_lua.cpp.
+void AddPackUpdateBindings(ClassBuilder<QZResourceManager>& builder);
 
 void RegisterResourceManagerBindings(BindingRegistry& registry) {
   RegisterScreenWidgets(registry);
@@ -126,6 +128,7 @@ void RegisterResourceManagerBindings(BindingRegistry& registry) {
       .Method("GetPatchDataPath", [](const std::string& name) { return RM::GetPatchDataPath(name); })
       .Method("GetBasePackagePath", [](const std::string& name) { return RM::GetBasePackagePath(name); });
   AddAssetBundleBindings(registry, rm);
+  AddPackUpdateBindings(rm);
   registry.Enum<RM::EState>("QZResourceManager.EState")
       .Value("Normal", RM::EState::Normal)
       .Value("Downloading", RM::EState::Downloading)

@@ -10,7 +10,7 @@
 #include "lua/binding/LuaState.h"
 
 namespace qz {
-void AddPackUpdateBindings(ClassBuilder<QZResourceManager>& builder);
+void RegisterResourceManagerBindings(BindingRegistry& registry);
 }
 
 namespace {
@@ -22,8 +22,8 @@ class PackBindingsTest : public qztest::ResourceFixture {
     ResourceFixture::SetUp();
     RM::resourceVersion = "1.0";
     qz::RMSPackedLoad::ResetProcessState();
-    auto builder = lua_.registry().Class<qz::QZResourceManager>("QZResourceManager");
-    qz::AddPackUpdateBindings(builder);
+    lua_.registry().Class<engine::Behaviour>("Engine.Behaviour");
+    qz::RegisterResourceManagerBindings(lua_.registry());
     lua_.Start();
   }
   void TearDown() override { qz::RMSPackedLoad::ResetProcessState(); }
