@@ -24,7 +24,7 @@ Bytes BytesOf(const std::string& text) { return Bytes(text.begin(), text.end());
 
 Bytes SmallPng() {
   auto texture = engine::Texture2D::Create(2, 3);
-  texture->SetPixel(1, 2, engine::Color(1, 0, 0, 1));
+  texture->SetPixel(1, 2, engine::Color{1, 0, 0, 1});
   return texture->EncodeToPNG();
 }
 
