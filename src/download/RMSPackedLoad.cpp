@@ -1,10 +1,12 @@
 #include "download/RMSPackedLoad.h"
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <fstream>
 #include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -213,20 +215,23 @@ void RMSPackedLoad::WriteTxtData(const PackedResourceInfo& packedResourceInfo) {
 }
 
 void RMSPackedLoad::ResetProcessState() {
-  SharedState& shared = Shared();
-  std::vector<std::shared_ptr<engine::HttpClient::Transfer>> inFlight;
-  {
-    std::lock_guard guard(shared.lock);
-    for (const auto& requestState : shared.downloadList) {
-      if (requestState->request) inFlight.push_back(requestState->request);
-    }
-  }
   PackedDataReset();
-  for (const auto& transfer : inFlight) transfer->Wait();
-  std::lock_guard guard(shared.lock);
-  shared.errorMsg.clear();
-  shared.curWebRequestCount = 0;
-  shared.decompressCoroutine.reset();
+  // Cancelled transfers end soon on the transport's thread; wait for them so
+  // that none of them touches the fresh state.
+  SharedState& shared = Shared();
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  for (;;) {
+    {
+      std::lock_guard guard(shared.lock);
+      if (shared.curWebRequestCount == 0 || std::chrono::steady_clock::now() > deadline) {
+        shared.errorMsg.clear();
+        shared.curWebRequestCount = 0;
+        shared.decompressCoroutine.reset();
+        return;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 void RMSPackedLoad::StartTransfer(const std::shared_ptr<PackedRequestState>& requestState) {

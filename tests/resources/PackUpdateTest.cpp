@@ -268,20 +268,31 @@ INSTANTIATE_TEST_SUITE_P(
                                  EState::SaveDataError}),
     [](const testing::TestParamInfo<PictureFault>& info) { return std::string(info.param.name); });
 
-TEST_F(PackUpdateTest, AFullDiskIsASaveError) {
-  fs::create_directories(data_ / "ETCJmg");
-  if (::mount("tmpfs", (data_ / "ETCJmg").c_str(), "tmpfs", 0, "size=64k") != 0) {
+TEST_F(PackUpdateTest, AFullDiskIsASaveErrorForDataAndPictures) {
+  fs::create_directories(data_ / "Full");
+  if (::mount("tmpfs", (data_ / "Full").c_str(), "tmpfs", 0, "size=64k") != 0) {
     GTEST_SKIP() << "cannot mount a tmpfs here";
   }
   std::string noise(300000, '\0');
   std::uint32_t x = 99;
   for (char& c : noise) c = static_cast<char>((x = x * 1664525 + 1013904223) >> 24);
-  PackedFile("Pic.dat", Picture("ETCJmg/noise.jmg", noise));
-  bool ended = RunPictures(false, {"Pic.dat"});
-  ::umount((data_ / "ETCJmg").c_str());
-  ASSERT_TRUE(ended);
+  PackedFile("Pic.dat", Picture("Full/noise.jmg", noise));
+  PackedFile("Data.dat", "Full/noise.dat|" + Md5Of(noise) + "|" + std::to_string(noise.size()));
+  PackedFile("Full/noise.dat", noise);
+
+  bool picturesEnded = RunPictures(false, {"Pic.dat"});
+  EState afterPictures = RM::state();
+  RM::set_state(EState::Normal);
+  RM::UpdateDataPacked(false, {"Data.dat"});
+  bool dataFailed = loop_.StepUntil([] { return RM::state() != EState::Normal; });
+  ::umount((data_ / "Full").c_str());
+
+  ASSERT_TRUE(picturesEnded);
+  EXPECT_EQ(afterPictures, EState::SaveDataError);
+  ASSERT_TRUE(dataFailed);
   EXPECT_EQ(RM::state(), EState::SaveDataError);
   EXPECT_EQ(messageText(), RM::ERRORTEXT_SAVE_DATA);
+  EXPECT_FALSE(RM::dataDownloadDone);
 }
 
 TEST_F(PackUpdateTest, AfterAFailureALaterBatchEndsAtOnceWithTheSameError) {
