@@ -108,8 +108,9 @@ void BM_TaskStep(benchmark::State& state) {
   state.counters["ratio"] = scheduler / baseline;  // goal: <= 4
 }
 // 100,000 tasks is the goal's figure; 1,000 tasks fit in the caches and show
-// the scheduler's own work without the memory traffic.
+// the scheduler's own work without the memory traffic; 10,000 lie between.
 BENCHMARK(BM_TaskStep)->Arg(kTasks)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TaskStep)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(30);
 BENCHMARK(BM_TaskStep)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 void BM_StartFinish(benchmark::State& state) {

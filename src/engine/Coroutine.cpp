@@ -110,7 +110,8 @@ void RoutineRunner::Finish(Running& running) {
   if (running.waitingFor) *running.waitingFor = std::monostate{};
 }
 
-inline void RoutineRunner::Advance(std::size_t index) {
+// Inlined into the passes: it runs once per routine and frame.
+[[gnu::always_inline]] inline void RoutineRunner::Advance(std::size_t index) {
   // The entry may move while the routine runs; the routine itself stays put.
   NativeRoutine& routine = *running_[index].routine;
   running_[index].phase = Phase::NextFrame;

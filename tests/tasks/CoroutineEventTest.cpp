@@ -127,6 +127,32 @@ TEST_F(EventTest, ParkedTaskNoticesAStopOnlyWhenResumed) {
   EXPECT_THAT(Causes(), ElementsAre(ENotifyCause::Break));
 }
 
+TaskBody WaitsThenParks(CoroutineEvent& event) {
+  co_yield nullptr;
+  co_yield &event;
+  co_yield nullptr;
+}
+
+TEST_F(EventTest, EachDriverHasAHandleOfItsOwnThatFinishesWhenItEnds) {
+  auto info = Coroutines::Start(WaitsThenParks(event), Note());
+  auto first = info->coroutine();
+  ASSERT_NE(first, nullptr);
+  EXPECT_FALSE(first->finished());
+  loop.Step();  // parks
+  EXPECT_EQ(info->coroutine(), nullptr);
+  EXPECT_TRUE(first->finished()) << "whoever waits on the parked driver goes on";
+
+  event.Continue();
+  auto second = info->coroutine();
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(second, first);
+  EXPECT_FALSE(second->finished());
+  loop.Step();  // ends
+  EXPECT_THAT(Causes(), ElementsAre(ENotifyCause::Ok));
+  EXPECT_EQ(info->coroutine(), second);
+  EXPECT_TRUE(second->finished());
+}
+
 TaskBody ParksOnShared(std::shared_ptr<CoroutineEvent> event, std::vector<std::string>& log) {
   co_yield event;
   log.push_back("resumed");

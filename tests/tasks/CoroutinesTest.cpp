@@ -382,6 +382,34 @@ TaskBody DeactivatesTheScheduler(Trace& trace) {
   trace.push_back(Frame());
 }
 
+TEST_F(TaskTest, HandleAskedForOnlyAfterTheDriverEndedIsFinished) {
+  Trace trace;
+  auto endedInStart = Coroutines::Start(Slices(trace, 1));
+  auto endedLater = Coroutines::Start(Slices(trace, 2));
+  auto stopped = Coroutines::Start(Forever(trace));
+  loop.Step();
+  Coroutines::instance()->gameObject()->SetActive(false);
+  loop.Step();  // the pass ends every driver, not the tasks
+  for (const auto& info : {endedInStart, endedLater, stopped}) {
+    ASSERT_NE(info->coroutine(), nullptr);
+    EXPECT_TRUE(info->coroutine()->finished());
+  }
+  EXPECT_FALSE(stopped->ended());
+  EXPECT_TRUE(Coroutines::Exist(stopped));
+}
+
+TEST_F(TaskTest, StoppingTheDriverThroughItsHandleLeavesTheTaskRegistered) {
+  Trace trace;
+  auto info = Coroutines::Start(Forever(trace), Note());
+  engine::Behaviour& scheduler = *Coroutines::instance();
+  scheduler.StopCoroutine(info->coroutine());
+  Steps(2);
+  EXPECT_THAT(trace, ElementsAre(0));
+  EXPECT_TRUE(info->coroutine()->finished());
+  EXPECT_TRUE(Coroutines::Exist(info));
+  EXPECT_TRUE(notices.empty());
+}
+
 TEST_F(TaskTest, DeactivatingTheSchedulerStopsEveryDriverAtOnce) {
   Trace first;
   Trace second;
