@@ -4,9 +4,8 @@
 #include "lua/binding/LuaHeaders.h"
 
 namespace qz {
-namespace {
 
-int Traceback(lua_State* L) {
+int TracebackHandler(lua_State* L) {
   const char* message = lua_tostring(L, 1);
   if (!message) {
     if (luaL_callmeta(L, 1, "__tostring") && lua_isstring(L, -1)) {
@@ -20,6 +19,7 @@ int Traceback(lua_State* L) {
   return 1;
 }
 
+namespace {
 
 // The traceback handler, made once per state and kept in its registry
 // under a negative integer key, which luaL_ref never hands out.
@@ -29,7 +29,7 @@ void PushTraceback(lua_State* L) {
   lua_rawgeti(L, LUA_REGISTRYINDEX, kTracebackSlot);
   if (lua_type(L, -1) == LUA_TFUNCTION) return;
   lua_pop(L, 1);
-  lua_pushcfunction(L, Traceback);
+  lua_pushcfunction(L, TracebackHandler);
   lua_pushvalue(L, -1);
   lua_rawseti(L, LUA_REGISTRYINDEX, kTracebackSlot);
 }
@@ -53,14 +53,18 @@ int ProtectedInvoke(lua_State* L, int nargs) {
   int functionIndex = lua_gettop(L) - nargs;
   PushTraceback(L);
   lua_insert(L, functionIndex);
-  int status = lua_pcall(L, nargs, LUA_MULTRET, functionIndex);
-  if (status != 0) {
+  int results = InvokeWithHandler(L, functionIndex, nargs);
+  lua_remove(L, functionIndex);
+  return results;
+}
+
+int InvokeWithHandler(lua_State* L, int handlerIndex, int nargs) {
+  if (lua_pcall(L, nargs, LUA_MULTRET, handlerIndex) != 0) {
     std::string message = lua_isstring(L, -1) ? lua_tostring(L, -1) : "(error without message)";
-    lua_settop(L, functionIndex - 1);
+    lua_settop(L, handlerIndex - 1);
     throw LuaError(message);
   }
-  lua_remove(L, functionIndex);
-  return lua_gettop(L) - functionIndex + 1;
+  return lua_gettop(L) - handlerIndex;
 }
 
 }  // namespace qz

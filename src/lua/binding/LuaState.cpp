@@ -1,5 +1,6 @@
 #include "lua/binding/LuaState.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "engine/Debug.h"
@@ -13,6 +14,33 @@ int GetFieldWithMeta(lua_State* L) {
   return 1;
 }
 
+// Pushes container[key] (pushKey pushes the key) and returns its type.
+// Index metamethods may run (and fail), so they run in protected mode; a
+// table's own fields, which metamethods never override, are read directly.
+// LUA_TNONE when the container cannot be indexed or a metamethod failed
+// (logged).
+template <class PushKey>
+int IndexInto(lua_State* L, int container, int containerType, const PushKey& pushKey, std::string_view dottedName) {
+  if (containerType == LUA_TTABLE) {
+    pushKey();
+    lua_rawget(L, container);
+    int type = lua_type(L, -1);
+    if (type != LUA_TNIL || !lua_getmetatable(L, container)) return type;
+    lua_pop(L, 2);  // the metatable and the nil
+  } else if (containerType != LUA_TUSERDATA) {
+    return LUA_TNONE;
+  }
+  lua_pushcfunction(L, GetFieldWithMeta);
+  lua_pushvalue(L, container);
+  pushKey();
+  if (lua_pcall(L, 2, 1, 0) != 0) {
+    engine::Debug::LogError("Lua lookup of " + std::string(dottedName) + " failed: " +
+                            (lua_isstring(L, -1) ? lua_tostring(L, -1) : "error"));
+    return LUA_TNONE;
+  }
+  return lua_type(L, -1);
+}
+
 }  // namespace
 
 LuaState::LuaState() : life_(std::make_shared<LuaStateLife>()) {
@@ -21,6 +49,8 @@ LuaState::LuaState() : life_(std::make_shared<LuaStateLife>()) {
   life_->L = L;
   life_->alive = true;
   luaL_openlibs(L);
+  lua_pushcfunction(L, TracebackHandler);
+  tracebackRef_ = luaL_ref(L, LUA_REGISTRYINDEX);
   registry_ = std::make_unique<BindingRegistry>(life_);
   life_->registry = registry_.get();
   // Modules come from our search folders only; native ones are built in.
@@ -38,6 +68,7 @@ void LuaState::Close() {
   if (!life_->alive) return;
   lua_State* L = life_->L;
   life_->alive = false;
+  nameKeys_.Clear();
   lua_close(L);
   life_->L = nullptr;
   life_->registry = nullptr;
@@ -85,48 +116,44 @@ void LuaState::DoBuffer(std::string_view code, const std::string& chunkName) {
 }
 
 bool LuaState::PushDotted(std::string_view dottedName) {
+  return PushDottedAt(lua_gettop(life_->L), dottedName) != LUA_TNONE;
+}
+
+int LuaState::PushDottedAt(int top, std::string_view dottedName) {
   lua_State* L = life_->L;
-  int top = lua_gettop(L);
-  std::size_t start = 0;
+  const std::vector<int>* keys = nameKeys_.Find(L, dottedName);
   int container = LUA_GLOBALSINDEX;
-  while (true) {
-    std::size_t dot = dottedName.find('.', start);
-    std::string_view part = dottedName.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
-    int type = lua_type(L, container);
-    if (type == LUA_TTABLE && !lua_getmetatable(L, container)) {
-      lua_pushlstring(L, part.data(), part.size());
-      lua_rawget(L, container);
-    } else if (type == LUA_TTABLE || type == LUA_TUSERDATA) {
-      if (type == LUA_TTABLE) lua_pop(L, 1);  // the metatable
-      // Metamethods may run (and fail): look the part up in protected mode.
-      lua_pushcfunction(L, GetFieldWithMeta);
-      lua_pushvalue(L, container);
-      lua_pushlstring(L, part.data(), part.size());
-      if (lua_pcall(L, 2, 1, 0) != 0) {
-        engine::Debug::LogError("Lua lookup of " + std::string(dottedName) + " failed: " +
-                                (lua_isstring(L, -1) ? lua_tostring(L, -1) : "error"));
-        break;
-      }
-    } else {
-      break;
+  int type = LUA_TTABLE;
+  std::size_t start = 0;
+  for (std::size_t part = 0;; ++part) {
+    // The part's string comes from the cache, or is made from the name's text.
+    std::size_t end = keys ? 0 : std::min(dottedName.find('.', start), dottedName.size());
+    bool lastPart = keys ? part + 1 == keys->size() : end == dottedName.size();
+    auto pushKey = [&] {
+      if (keys)
+        lua_rawgeti(L, LUA_REGISTRYINDEX, (*keys)[part]);
+      else
+        lua_pushlstring(L, dottedName.data() + start, end - start);
+    };
+    type = IndexInto(L, container, type, pushKey, dottedName);
+    if (type == LUA_TNONE) break;
+    if (container != LUA_GLOBALSINDEX) lua_replace(L, container);
+    container = top + 1;
+    if (lastPart) {
+      if (type == LUA_TNIL) break;
+      return type;
     }
-    if (container != LUA_GLOBALSINDEX) lua_remove(L, container);
-    container = lua_gettop(L);
-    if (dot == std::string_view::npos) {
-      if (lua_isnil(L, -1)) break;
-      return true;
-    }
-    start = dot + 1;
+    start = end + 1;
   }
   lua_settop(L, top);
-  return false;
+  return LUA_TNONE;
 }
 
 std::optional<LuaFunctionRef> LuaState::GetFunction(std::string_view dottedName, bool logMiss) {
   lua_State* L = life_->L;
   int top = lua_gettop(L);
   std::optional<LuaFunctionRef> function;
-  if (PushDotted(dottedName) && lua_type(L, -1) == LUA_TFUNCTION) function = LuaFunctionRef(life_, L, -1);
+  if (PushDottedAt(top, dottedName) == LUA_TFUNCTION) function = LuaFunctionRef(life_, L, -1);
   lua_settop(L, top);
   if (!function && logMiss) LogMiss(dottedName);
   return function;
@@ -136,15 +163,28 @@ std::optional<std::vector<LuaValue>> LuaState::CallFunctionList(std::string_view
                                                                const std::vector<LuaValue>& args) {
   lua_State* L = life_->L;
   int top = lua_gettop(L);
-  if (!PushDotted(dottedName) || lua_type(L, -1) != LUA_TFUNCTION) {
-    lua_settop(L, top);
-    LogMiss(dottedName);
-    return std::nullopt;
-  }
+  if (!PrepareCall(top, dottedName)) return std::nullopt;
   for (const LuaValue& arg : args) arg.Push(L);
-  int results = ProtectedInvoke(L, static_cast<int>(args.size()));
+  return FinishCall(top, static_cast<int>(args.size()));
+}
+
+bool LuaState::PrepareCall(int top, std::string_view dottedName) {
+  lua_State* L = life_->L;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, tracebackRef_);
+  if (PushDottedAt(top + 1, dottedName) == LUA_TFUNCTION) return true;
+  lua_settop(L, top);
+  LogMiss(dottedName);
+  return false;
+}
+
+std::vector<LuaValue> LuaState::FinishCall(int top, int nargs) {
+  lua_State* L = life_->L;
+  int results = InvokeWithHandler(L, top + 1, nargs);
   std::vector<LuaValue> values;
-  for (int i = 1; i <= results; ++i) values.push_back(LuaValue::FromStack(life_, L, top + i));
+  if (results > 0) {
+    values.reserve(static_cast<std::size_t>(results));
+    for (int i = 2; i <= results + 1; ++i) values.push_back(LuaValue::FromStack(life_, L, top + i));
+  }
   lua_settop(L, top);
   return values;
 }

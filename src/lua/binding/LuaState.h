@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lua/binding/Binding.h"
+#include "lua/binding/DottedNameKeys.h"
 
 namespace qz {
 
@@ -58,8 +59,20 @@ class LuaState {
 
  private:
   void LogMiss(std::string_view dottedName) const;
+  // PushDotted for a stack whose top is top; returns the type of the value
+  // pushed, LUA_TNONE when nothing was.
+  int PushDottedAt(int top, std::string_view dottedName);
+  // Pushes the traceback handler and the function at the dotted name onto
+  // the stack whose top is top; on a miss logs it, leaves the stack as it
+  // was and returns false.
+  bool PrepareCall(int top, std::string_view dottedName);
+  // Calls the prepared function with the nargs values pushed since, then
+  // returns every result and restores the stack to top.
+  std::vector<LuaValue> FinishCall(int top, int nargs);
 
   LuaStateLifePtr life_;
+  int tracebackRef_ = -2;  // the handler of our protected calls, in the registry
+  DottedNameKeys nameKeys_;
   std::unique_ptr<BindingRegistry> registry_;
   std::vector<std::filesystem::path> searchPaths_;
   bool started_ = false;
@@ -67,23 +80,12 @@ class LuaState {
 
 template <class... A>
 std::optional<std::vector<LuaValue>> LuaState::CallFunction(std::string_view dottedName, A&&... args) {
-  lua_State* L = life_->L;
   if (!alive()) throw LuaError("Lua function " + std::string(dottedName) + " called after the state was closed");
+  lua_State* L = life_->L;
   int top = lua_gettop(L);
-  if (!PushDotted(dottedName) || lua_type(L, -1) != LUA_TFUNCTION) {
-    lua_settop(L, top);
-    LogMiss(dottedName);
-    return std::nullopt;
-  }
+  if (!PrepareCall(top, dottedName)) return std::nullopt;
   (PushValue(*registry_, L, std::forward<A>(args)), ...);
-  int results = ProtectedInvoke(L, static_cast<int>(sizeof...(A)));
-  std::vector<LuaValue> values;
-  if (results > 0) {
-    values.reserve(static_cast<std::size_t>(results));
-    for (int i = 1; i <= results; ++i) values.push_back(LuaValue::FromStack(life_, L, top + i));
-    lua_settop(L, top);
-  }
-  return values;
+  return FinishCall(top, static_cast<int>(sizeof...(A)));
 }
 
 }  // namespace qz
