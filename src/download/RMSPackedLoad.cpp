@@ -207,8 +207,7 @@ std::string RMSPackedLoad::errorMsg() {
   return Shared().errorMsg;
 }
 
-void RMSPackedLoad::WriteTxtData(const PackedResourceInfo& packedResourceInfo) {
-  std::string md5 = engine::Hash::ToHex(engine::Hash::MD5File(packedResourceInfo.depressSavePath));
+void RMSPackedLoad::WriteTxtData(const PackedResourceInfo& packedResourceInfo, std::string_view md5) {
   std::filesystem::path recordPath =
       engine::SafePath::Join(engine::Application::persistentDataPath(), packedResourceInfo.txtName);
   RMSPackedLoadRecord::Append(recordPath, packedResourceInfo.fileName, md5);
@@ -319,23 +318,24 @@ void RMSPackedLoad::StartDecompress(std::shared_ptr<PackedResourceInfo> packedRe
 
 TaskBody RMSPackedLoad::DecompressPacked(std::shared_ptr<PackedResourceInfo> packedResourceInfo) {
   const PackedResourceInfo& info = *packedResourceInfo;
-  {
-    std::vector<std::uint8_t> packed = ReadWholeFile(info.loadSavePath);
-    // Written under a temporary name and renamed into place when complete.
-    if (!CompressManager::DecompressCheck(packed, info.depressSavePath)) {
-      StoreError(DISK_FULL);
-      co_return;
-    }
+  std::optional<std::string> md5 = Install(ReadWholeFile(info.loadSavePath), info.depressSavePath);
+  if (!md5) {
+    StoreError(DISK_FULL);
+    co_return;
   }
   co_yield nullptr;
 
   engine::Debug::Log("Decompress Done : " + info.depressSavePath.string());
   std::error_code ignored;
   std::filesystem::remove(info.loadSavePath, ignored);
+  std::string recordFailure;
   try {
-    WriteTxtData(info);
+    WriteTxtData(info, *md5);
   } catch (const std::exception& failure) {
-    StoreError(failure.what());
+    recordFailure = failure.what();
+  }
+  if (!recordFailure.empty()) {
+    StoreError(recordFailure);
     co_return;
   }
   {
@@ -345,6 +345,21 @@ TaskBody RMSPackedLoad::DecompressPacked(std::shared_ptr<PackedResourceInfo> pac
   if (CurrentHost().onMemoryCleanUp) CurrentHost().onMemoryCleanUp();
   std::lock_guard guard(Shared().lock);
   Shared().decompressCoroutine.reset();
+}
+
+std::optional<std::string> RMSPackedLoad::Install(std::span<const std::uint8_t> packed,
+                                                  const std::filesystem::path& depressSavePath) {
+  try {
+    std::vector<std::uint8_t> installed = CompressManager::Decompress(packed);
+    // Written under a temporary name and renamed into place when complete.
+    FileSink sink(depressSavePath);
+    sink.Write(installed);
+    sink.Commit();
+    return engine::Hash::ToHex(engine::Hash::MD5(installed));
+  } catch (const std::exception& failure) {
+    engine::Debug::LogError("Decompress " + depressSavePath.string() + " failed: " + failure.what());
+    return std::nullopt;
+  }
 }
 
 void RMSPackedLoad::StoreError(const std::string& message) {

@@ -5,7 +5,9 @@
 #include <list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "compression/ByteSink.h"
 #include "download/PackedResourceInfo.h"
@@ -79,8 +81,9 @@ class RMSPackedLoad {
   static int totalDecompressCount();
   static std::string errorMsg();
 
-  // Appends the installed file's "fileName|MD5" to the record named txtName.
-  static void WriteTxtData(const PackedResourceInfo& packedResourceInfo);
+  // Appends "fileName|md5" to the record named txtName; md5 is that of the
+  // installed file's bytes, as 32 upper-case hexadecimal digits.
+  static void WriteTxtData(const PackedResourceInfo& packedResourceInfo, std::string_view md5);
 
   // Forgets everything, the error included, after waiting for cancelled
   // transfers: a fresh process as far as the loader is concerned (tests, tools).
@@ -90,6 +93,10 @@ class RMSPackedLoad {
   static void StartTransfer(const std::shared_ptr<PackedRequestState>& requestState);
   static void StartDecompress(std::shared_ptr<PackedResourceInfo> packedResourceInfo);
   static TaskBody DecompressPacked(std::shared_ptr<PackedResourceInfo> packedResourceInfo);
+  // Decompresses a ".lz4" into its final file; the MD5 of what was written,
+  // or none when the stream is corrupt or the file cannot be written.
+  static std::optional<std::string> Install(std::span<const std::uint8_t> packed,
+                                            const std::filesystem::path& depressSavePath);
   static void OnBody(PackedRequestState& requestState, std::span<const std::uint8_t> piece);
   static void OnComplete(const std::shared_ptr<PackedRequestState>& requestState, const engine::HttpResult& result);
   static void StoreError(const std::string& message);
