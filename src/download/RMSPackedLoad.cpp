@@ -87,7 +87,8 @@ void CreateEmptyFile(const std::filesystem::path& path) {
 void RMSPackedLoad::SetHost(Host host) { CurrentHost() = std::move(host); }
 
 void RMSPackedLoad::Download(std::shared_ptr<PackedResourceInfo> packedResourceInfo, std::string loadPath) {
-  if (!packedResourceInfo) throw std::invalid_argument("RMSPackedLoad::Download of " + loadPath + " without a file description");
+  if (!packedResourceInfo)
+    throw std::invalid_argument("RMSPackedLoad::Download of " + loadPath + " without a file description");
   auto requestState = std::make_shared<PackedRequestState>();
   requestState->loadPath = std::move(loadPath);
   requestState->packedResourceInfo = std::move(packedResourceInfo);
@@ -129,17 +130,16 @@ bool RMSPackedLoad::packedDownloadDone() {
       EndBatchOnDepressError("the decompression task failed");
       return true;
     }
-    toStart = TakeNextTransfer();
     if (!shared.decompressCoroutine && !shared.drepressQueue.empty()) {
       toDecompress = std::move(shared.drepressQueue.front());
       shared.drepressQueue.pop_front();
       if (!toDecompress) {
         guard.unlock();
-        if (toStart) StartTransfer(toStart);
         EndBatchOnDepressError("an empty entry was queued for decompression");
         return true;
       }
     }
+    toStart = TakeNextTransfer();
   }
   // The transport and the scheduler run handlers that take the lock, so both
   // are called without it.

@@ -37,8 +37,9 @@ struct PackedRequestState {
 // with Download (or Drepress for a ".lz4" already on the device) and polls
 // packedDownloadDone once per frame until the batch has ended.
 //
-// Transfers complete on the transport's worker thread; the lists, counters and
-// error text are shared with it under one lock. The first failure is kept for
+// Transfers run one at a time in queue order, each starting as soon as the one
+// before it has ended, and complete on the transport's worker thread; the
+// lists, counters and error text are shared with it under one lock. The first failure is kept for
 // the life of the process, so every later batch with work ends at its first
 // poll with the same error.
 class RMSPackedLoad {
