@@ -52,6 +52,72 @@ TEST(LuaManagerTest, LookupHonoursIndexMetamethods) {
   EXPECT_EQ((*results)[0].string(), "inherited");
 }
 
+TEST(LuaManagerTest, EveryCallLooksTheFunctionUpAgain) {
+  LuaTestHost host;
+  host.Run("Game = { Update = function() return 'first' end }");
+  EXPECT_EQ((*host.lua().CallFunction("Game.Update"))[0].string(), "first");
+  host.Run("Game.Update = function() return 'second' end");
+  EXPECT_EQ((*host.lua().CallFunction("Game.Update"))[0].string(), "second");
+  host.Run("Game = { Update = function() return 'new table' end }");
+  EXPECT_EQ((*host.lua().CallFunction("Game.Update"))[0].string(), "new table");
+  host.Run("Game.Update = nil");
+  EXPECT_FALSE(host.lua().CallFunction("Game.Update"));
+  host.Run("Game = nil");
+  EXPECT_FALSE(host.lua().CallFunction("Game.Update"));
+}
+
+TEST(LuaManagerTest, LookupRunsIndexMetamethodsOnlyForMissingFields) {
+  LuaTestHost host;
+  testsupport::LogCapture log;
+  // A field of its own is found without asking __index, which would fail.
+  host.Run("Game = setmetatable({ Update = function() return 'own' end }, { __index = function() error('asked') end })");
+  EXPECT_EQ((*host.lua().CallFunction("Game.Update"))[0].string(), "own");
+  EXPECT_FALSE(log.Contains("asked"));
+  // A failing __index is logged and makes a miss.
+  EXPECT_FALSE(host.lua().CallFunction("Game.Start"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "asked"));
+  // Userdata are indexed through their metatable: a bound object's method.
+  EXPECT_TRUE(host.lua().GetFunction("LuaMgr.DoFile"));
+  EXPECT_FALSE(host.lua().GetFunction("LuaMgr.NoSuchMember"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "NoSuchMember"));
+}
+
+TEST(LuaManagerTest, CallsLeaveTheLuaStackAsTheyFoundIt) {
+  LuaTestHost host;
+  host.Run("Game = { Deep = { Add = function(a, b) return a + b, a - b end }, Fail = function() error('no') end }");
+  lua_State* L = host.state().L();
+  lua_pushliteral(L, "caller's value");
+  int top = lua_gettop(L);
+  EXPECT_EQ((*host.lua().CallFunction("Game.Deep.Add", 5, 3))[1].number(), 2.0);
+  EXPECT_EQ(lua_gettop(L), top);
+  EXPECT_FALSE(host.lua().CallFunction("Game.Deep.Missing"));
+  EXPECT_FALSE(host.lua().CallFunction("Game.Deep.Add.Deeper"));
+  EXPECT_EQ(lua_gettop(L), top);
+  EXPECT_THROW(host.lua().CallFunction("Game.Fail"), qz::LuaError);
+  EXPECT_EQ(lua_gettop(L), top);
+  // PushDotted leaves exactly the value, however deep the name.
+  for (const char* name : {"Game", "Game.Deep", "Game.Deep.Add"}) {
+    EXPECT_TRUE(host.state().PushDotted(name)) << name;
+    EXPECT_EQ(lua_gettop(L), top + 1) << name;
+    EXPECT_EQ(lua_type(L, -1), std::string_view(name) == "Game.Deep.Add" ? LUA_TFUNCTION : LUA_TTABLE) << name;
+    lua_pop(L, 1);
+  }
+  EXPECT_FALSE(host.state().PushDotted("Game.Deep.Missing"));
+  EXPECT_EQ(lua_gettop(L), top);
+  EXPECT_STREQ(lua_tostring(L, -1), "caller's value");
+}
+
+TEST(LuaManagerTest, ManyDistinctNamesAllResolve) {
+  LuaTestHost host;
+  // More names than the lookup keeps strings for; each round asks all again.
+  int count = static_cast<int>(qz::DottedNameKeys::kCapacity) + 50;
+  host.Run("Many = {} for i = 1, " + std::to_string(count) + " do Many['f' .. i] = function() return i end end");
+  for (int round = 0; round < 2; ++round)
+    for (int i = 1; i <= count; ++i)
+      ASSERT_EQ((*host.lua().CallFunction("Many.f" + std::to_string(i)))[0].number(), i) << i;
+  EXPECT_FALSE(host.lua().CallFunction("Many.f0"));
+}
+
 TEST(LuaManagerTest, ErrorInCalledFunctionReachesHostWithTraceback) {
   LuaTestHost host;
   host.Run("Game = { Update = function() local x = nil; return x.field end }");

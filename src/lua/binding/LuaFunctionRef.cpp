@@ -53,18 +53,18 @@ int ProtectedInvoke(lua_State* L, int nargs) {
   int functionIndex = lua_gettop(L) - nargs;
   PushTraceback(L);
   lua_insert(L, functionIndex);
-  int results = InvokeWithHandler(L, functionIndex, nargs);
+  int results = InvokeWithHandler(L, functionIndex, functionIndex + 1, nargs);
   lua_remove(L, functionIndex);
   return results;
 }
 
-int InvokeWithHandler(lua_State* L, int handlerIndex, int nargs) {
+int InvokeWithHandler(lua_State* L, int handlerIndex, int functionIndex, int nargs) {
   if (lua_pcall(L, nargs, LUA_MULTRET, handlerIndex) != 0) {
     std::string message = lua_isstring(L, -1) ? lua_tostring(L, -1) : "(error without message)";
     lua_settop(L, handlerIndex - 1);
     throw LuaError(message);
   }
-  return lua_gettop(L) - handlerIndex;
+  return lua_gettop(L) - functionIndex + 1;
 }
 
 }  // namespace qz

@@ -46,10 +46,11 @@ class LuaFunctionRef {
 // Runs the function below the nargs arguments on top of L's stack under a
 // traceback handler; on an error throws LuaError with message and traceback.
 int ProtectedInvoke(lua_State* L, int nargs);
-// The same with the handler already on the stack at handlerIndex, right
-// below the function. Leaves the handler and the results (their count is
-// returned); on an error the stack ends below the handler.
-int InvokeWithHandler(lua_State* L, int handlerIndex, int nargs);
+// The same with the handler already on the stack at handlerIndex, below the
+// function at functionIndex. The results replace the function and its
+// arguments (their count is returned); on an error the stack ends below the
+// handler.
+int InvokeWithHandler(lua_State* L, int handlerIndex, int functionIndex, int nargs);
 // The message handler of these calls: the error text and the traceback.
 int TracebackHandler(lua_State* L);
 

@@ -1,6 +1,5 @@
 #include "lua/binding/LuaState.h"
 
-#include <algorithm>
 #include <system_error>
 
 #include "engine/Debug.h"
@@ -14,15 +13,14 @@ int GetFieldWithMeta(lua_State* L) {
   return 1;
 }
 
-// Pushes container[key] (pushKey pushes the key) and returns its type.
-// Index metamethods may run (and fail), so they run in protected mode; a
-// table's own fields, which metamethods never override, are read directly.
+// Pushes container[key] (key: a registry ref) and returns its type. Index
+// metamethods may run (and fail), so they run in protected mode; a table's
+// own fields, which metamethods never override, are read directly.
 // LUA_TNONE when the container cannot be indexed or a metamethod failed
 // (logged).
-template <class PushKey>
-int IndexInto(lua_State* L, int container, int containerType, const PushKey& pushKey, std::string_view dottedName) {
+int IndexInto(lua_State* L, int container, int containerType, int key, std::string_view dottedName) {
   if (containerType == LUA_TTABLE) {
-    pushKey();
+    lua_rawgeti(L, LUA_REGISTRYINDEX, key);
     lua_rawget(L, container);
     int type = lua_type(L, -1);
     if (type != LUA_TNIL || !lua_getmetatable(L, container)) return type;
@@ -32,7 +30,7 @@ int IndexInto(lua_State* L, int container, int containerType, const PushKey& pus
   }
   lua_pushcfunction(L, GetFieldWithMeta);
   lua_pushvalue(L, container);
-  pushKey();
+  lua_rawgeti(L, LUA_REGISTRYINDEX, key);
   if (lua_pcall(L, 2, 1, 0) != 0) {
     engine::Debug::LogError("Lua lookup of " + std::string(dottedName) + " failed: " +
                             (lua_isstring(L, -1) ? lua_tostring(L, -1) : "error"));
@@ -116,44 +114,45 @@ void LuaState::DoBuffer(std::string_view code, const std::string& chunkName) {
 }
 
 bool LuaState::PushDotted(std::string_view dottedName) {
-  return PushDottedAt(lua_gettop(life_->L), dottedName) != LUA_TNONE;
+  lua_State* L = life_->L;
+  int top = lua_gettop(L);
+  Lookup found = LookUp(top, dottedName);
+  if (found.type == LUA_TNONE) return false;
+  if (found.index != top + 1) {
+    lua_replace(L, top + 1);
+    lua_settop(L, top + 1);
+  }
+  return true;
 }
 
-int LuaState::PushDottedAt(int top, std::string_view dottedName) {
+LuaState::Lookup LuaState::LookUp(int top, std::string_view dottedName) {
   lua_State* L = life_->L;
-  const std::vector<int>* keys = nameKeys_.Find(L, dottedName);
+  if (const std::vector<int>* keys = nameKeys_.Find(L, dottedName)) return LookUpParts(top, *keys, dottedName);
+  DottedNameKeys::Uncached keys(L, dottedName);
+  return LookUpParts(top, keys.parts(), dottedName);
+}
+
+LuaState::Lookup LuaState::LookUpParts(int top, const std::vector<int>& keys, std::string_view dottedName) {
+  lua_State* L = life_->L;
   int container = LUA_GLOBALSINDEX;
   int type = LUA_TTABLE;
-  std::size_t start = 0;
-  for (std::size_t part = 0;; ++part) {
-    // The part's string comes from the cache, or is made from the name's text.
-    std::size_t end = keys ? 0 : std::min(dottedName.find('.', start), dottedName.size());
-    bool lastPart = keys ? part + 1 == keys->size() : end == dottedName.size();
-    auto pushKey = [&] {
-      if (keys)
-        lua_rawgeti(L, LUA_REGISTRYINDEX, (*keys)[part]);
-      else
-        lua_pushlstring(L, dottedName.data() + start, end - start);
-    };
-    type = IndexInto(L, container, type, pushKey, dottedName);
-    if (type == LUA_TNONE) break;
-    if (container != LUA_GLOBALSINDEX) lua_replace(L, container);
-    container = top + 1;
-    if (lastPart) {
-      if (type == LUA_TNIL) break;
-      return type;
+  // The tables on the way stay on the stack until the caller is done.
+  for (int key : keys) {
+    type = IndexInto(L, container, type, key, dottedName);
+    if (type == LUA_TNONE || type == LUA_TNIL) {
+      lua_settop(L, top);
+      return {};
     }
-    start = end + 1;
+    container = container == LUA_GLOBALSINDEX ? top + 1 : container + 1;
   }
-  lua_settop(L, top);
-  return LUA_TNONE;
+  return {type, container};
 }
 
 std::optional<LuaFunctionRef> LuaState::GetFunction(std::string_view dottedName, bool logMiss) {
   lua_State* L = life_->L;
   int top = lua_gettop(L);
   std::optional<LuaFunctionRef> function;
-  if (PushDottedAt(top, dottedName) == LUA_TFUNCTION) function = LuaFunctionRef(life_, L, -1);
+  if (LookUp(top, dottedName).type == LUA_TFUNCTION) function = LuaFunctionRef(life_, L, -1);
   lua_settop(L, top);
   if (!function && logMiss) LogMiss(dottedName);
   return function;
@@ -163,32 +162,33 @@ std::optional<std::vector<LuaValue>> LuaState::CallFunctionList(std::string_view
                                                                const std::vector<LuaValue>& args) {
   lua_State* L = life_->L;
   int top = lua_gettop(L);
-  if (!PrepareCall(top, dottedName)) return std::nullopt;
+  int function = PrepareCall(top, dottedName);
+  if (!function) return std::nullopt;
   for (const LuaValue& arg : args) arg.Push(L);
-  return FinishCall(top, static_cast<int>(args.size()));
+  return FinishCall(top, function, static_cast<int>(args.size()));
 }
 
-bool LuaState::PrepareCall(int top, std::string_view dottedName) {
+int LuaState::PrepareCall(int top, std::string_view dottedName) {
   lua_State* L = life_->L;
   lua_rawgeti(L, LUA_REGISTRYINDEX, tracebackRef_);
-  if (PushDottedAt(top + 1, dottedName) == LUA_TFUNCTION) return true;
+  Lookup found = LookUp(top + 1, dottedName);
+  if (found.type == LUA_TFUNCTION) return found.index;
   lua_settop(L, top);
   LogMiss(dottedName);
-  return false;
+  return 0;
 }
 
-std::vector<LuaValue> LuaState::FinishCall(int top, int nargs) {
+std::vector<LuaValue> LuaState::FinishCall(int top, int functionIndex, int nargs) {
   lua_State* L = life_->L;
-  int results = InvokeWithHandler(L, top + 1, nargs);
+  int results = InvokeWithHandler(L, top + 1, functionIndex, nargs);
   std::vector<LuaValue> values;
   if (results > 0) {
     values.reserve(static_cast<std::size_t>(results));
-    for (int i = 2; i <= results + 1; ++i) values.push_back(LuaValue::FromStack(life_, L, top + i));
+    for (int i = 0; i < results; ++i) values.push_back(LuaValue::FromStack(life_, L, functionIndex + i));
   }
   lua_settop(L, top);
   return values;
 }
-
 void LuaState::LogMiss(std::string_view dottedName) const {
   engine::Debug::LogWarning("Lua function " + std::string(dottedName) + " not found");
 }

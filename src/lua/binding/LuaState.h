@@ -59,16 +59,22 @@ class LuaState {
 
  private:
   void LogMiss(std::string_view dottedName) const;
-  // PushDotted for a stack whose top is top; returns the type of the value
-  // pushed, LUA_TNONE when nothing was.
-  int PushDottedAt(int top, std::string_view dottedName);
+  // The value at a dotted name: its type and stack index (type LUA_TNONE
+  // and nothing pushed when there is none). The tables on the way stay on
+  // the stack between top and the value.
+  struct Lookup {
+    int type = LUA_TNONE;
+    int index = 0;
+  };
+  Lookup LookUp(int top, std::string_view dottedName);
+  Lookup LookUpParts(int top, const std::vector<int>& keys, std::string_view dottedName);
   // Pushes the traceback handler and the function at the dotted name onto
-  // the stack whose top is top; on a miss logs it, leaves the stack as it
-  // was and returns false.
-  bool PrepareCall(int top, std::string_view dottedName);
-  // Calls the prepared function with the nargs values pushed since, then
+  // the stack whose top is top and returns the function's index; on a miss
+  // logs it, leaves the stack as it was and returns 0.
+  int PrepareCall(int top, std::string_view dottedName);
+  // Calls the prepared function with the nargs values pushed after it, then
   // returns every result and restores the stack to top.
-  std::vector<LuaValue> FinishCall(int top, int nargs);
+  std::vector<LuaValue> FinishCall(int top, int functionIndex, int nargs);
 
   LuaStateLifePtr life_;
   int tracebackRef_ = -2;  // the handler of our protected calls, in the registry
@@ -83,9 +89,10 @@ std::optional<std::vector<LuaValue>> LuaState::CallFunction(std::string_view dot
   if (!alive()) throw LuaError("Lua function " + std::string(dottedName) + " called after the state was closed");
   lua_State* L = life_->L;
   int top = lua_gettop(L);
-  if (!PrepareCall(top, dottedName)) return std::nullopt;
+  int function = PrepareCall(top, dottedName);
+  if (!function) return std::nullopt;
   (PushValue(*registry_, L, std::forward<A>(args)), ...);
-  return FinishCall(top, static_cast<int>(sizeof...(A)));
+  return FinishCall(top, function, static_cast<int>(sizeof...(A)));
 }
 
 }  // namespace qz
