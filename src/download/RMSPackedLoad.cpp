@@ -151,7 +151,9 @@ bool RMSPackedLoad::packedDownloadDone() {
 bool RMSPackedLoad::downloadDone(bool checkImageDone) {
   SharedState& shared = Shared();
   std::lock_guard guard(shared.lock);
-  bool nothingQueued = shared.downloadList.empty();
+  // A file whose transfer has ended waits in the decompression queue until
+  // the next poll; the batch is not done while one does.
+  bool nothingQueued = shared.downloadList.empty() && shared.drepressQueue.empty();
   if (shared.totalDownloadSize > 0 && nothingQueued && !shared.decompressCoroutine) return true;
   return checkImageDone && shared.totalDownloadSize == 0 && nothingQueued;
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "compression/CompressManager.h"
@@ -141,6 +142,31 @@ TEST_F(RMSPackedLoadTest, CountersFollowTheBatchUntilItEnds) {
   EXPECT_TRUE(RMSPackedLoad::downloadDone(false));
   EXPECT_TRUE(RMSPackedLoad::packedDownloadDone());
   EXPECT_EQ(RMSPackedLoad::downloadedSize(), 0);
+}
+
+// Files whose transfer has ended, or left-over ".lz4" files, wait in the
+// decompression queue until the next poll: the download is not done yet.
+TEST_F(RMSPackedLoadTest, FilesWaitingForDecompressionKeepTheDownloadUnfinished) {
+  auto fetched = Publish("fetched.jmg", Picture(5000, 'f'));
+  Download(fetched);
+  EXPECT_FALSE(RMSPackedLoad::packedDownloadDone());  // starts the transfer
+  // No poll until the transfer has ended, so that its file stays queued.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (RMSPackedLoad::totalDecompressCount() == 0 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_EQ(RMSPackedLoad::totalDecompressCount(), 1);
+  EXPECT_FALSE(RMSPackedLoad::downloadDone(false));
+  EXPECT_FALSE(RMSPackedLoad::downloadDone(true));
+  ASSERT_TRUE(RunBatch());
+  EXPECT_EQ(testsupport::ReadFile(fetched->depressSavePath), Picture(5000, 'f'));
+
+  auto leftOver = Publish("left.jmg", Picture(4000, 'l'));
+  fs::copy_file(serverRoot_ / "left.jmg.lz4", leftOver->loadSavePath);
+  RMSPackedLoad::Drepress(leftOver);
+  EXPECT_FALSE(RMSPackedLoad::downloadDone(true));
+  ASSERT_TRUE(RunBatch());
+  EXPECT_TRUE(RMSPackedLoad::downloadDone(true));
+  EXPECT_EQ(testsupport::ReadFile(leftOver->depressSavePath), Picture(4000, 'l'));
 }
 
 TEST_F(RMSPackedLoadTest, ALeftOverLz4IsDecompressedWithoutATransfer) {
