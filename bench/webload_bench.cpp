@@ -4,6 +4,8 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
+#include <sys/socket.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -36,14 +38,28 @@ std::vector<std::uint8_t> Content(int seed) {
 }
 
 // A plain static server on 127.0.0.1 that keeps connections alive, as an
-// update server does (the test fixture closes idle connections at once).
+// update server does (the test fixture closes idle connections at once). It
+// has threads for both clients' connections (the loader's stay open between
+// its batches), lets a connection serve a whole batch, and queues as many
+// simultaneous connects as the system allows: cpp-httplib listens with a
+// backlog of 5, and a connect dropped from a full queue costs a one-second
+// retry.
 struct StaticServer {
+  static constexpr std::size_t kThreads = 4 * kParallel;
   httplib::Server server;
   std::thread thread;
+  int listeningSocket = -1;
   int port = 0;
   explicit StaticServer(const fs::path& root) {
     server.set_mount_point("/", root.string());
+    server.new_task_queue = [] { return new httplib::ThreadPool(kThreads); };  // the server owns it
+    server.set_keep_alive_max_count(10 * kBundles);
+    server.set_socket_options([this](socket_t socket) {
+      httplib::default_socket_options(socket);
+      listeningSocket = socket;
+    });
     port = server.bind_to_any_port("127.0.0.1");
+    if (port < 0 || ::listen(listeningSocket, SOMAXCONN) != 0) throw std::runtime_error("cannot listen on 127.0.0.1");
     thread = std::thread([this] { server.listen_after_bind(); });
     while (!server.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
@@ -73,16 +89,25 @@ struct Fixture {
   std::string Url(const qz::BundleInfo& info) const { return server.Url("/" + info.name + ".unity3d"); }
 };
 
+// Frames are stepped back to back on the simulated clock, as fast as the main
+// thread runs them, while a finished transfer waits for its decompression.
+// With nothing to decompress the loader only waits for the transport, and the
+// main thread offers its core to the transfers between frames.
 double WebLoaderSeconds(const Fixture& fixture) {
   engine::FrameLoop loop;
   qz::RMSWebLoad::ResetProcessState();
   qz::RMSWebLoad::SetMaxConcurrentTransfers(kParallel);
   int finished = 0;
   const auto start = std::chrono::steady_clock::now();
+  const auto deadline = start + std::chrono::seconds(120);
   for (const auto& info : fixture.infos)
     qz::RMSWebLoad::Download(info, fixture.Url(info), fixture.data / (info.name + ".zfp"), false,
                              [&](const qz::BundleInfo&) { ++finished; });
-  loop.StepUntil([] { return qz::RMSWebLoad::done(); }, 120);
+  while (!qz::RMSWebLoad::done()) {
+    if (std::chrono::steady_clock::now() >= deadline) throw std::runtime_error("web loader batch timed out");
+    loop.Step();
+    if (qz::RMSWebLoad::decompressedCount() == qz::RMSWebLoad::totalDecompressCount()) std::this_thread::yield();
+  }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (finished != kBundles) throw std::runtime_error("web loader finished " + std::to_string(finished) + " bundles");
   return seconds;
@@ -137,7 +162,7 @@ void BM_WebLoadBatch(benchmark::State& state) {
   state.counters["curl_lz4_s"] = curl / n;
   state.counters["ratio"] = loader / curl;
 }
-BENCHMARK(BM_WebLoadBatch)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WebLoadBatch)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -2,7 +2,6 @@
 
 #include <deque>
 #include <fstream>
-#include <iterator>
 #include <list>
 #include <mutex>
 #include <stdexcept>
@@ -65,11 +64,16 @@ int WrappingAdd(int total, std::int64_t amount) {
   return static_cast<int>(static_cast<std::uint32_t>(total) + static_cast<std::uint32_t>(amount));
 }
 
+// One read of the file's whole length (the transport has closed it).
 std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) throw std::runtime_error("cannot open " + path.string() + " for decompression");
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw std::runtime_error("cannot read " + path.string() + " for decompression");
+  const std::streamoff length = in.tellg();
+  if (length < 0) throw std::runtime_error("cannot read " + path.string() + " for decompression");
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(bytes.data()), length);
+  if (in.gcount() != length) throw std::runtime_error("cannot read " + path.string() + " for decompression");
   return bytes;
 }
 
