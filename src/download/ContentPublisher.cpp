@@ -11,6 +11,7 @@
 
 #include "compression/ByteSink.h"
 #include "compression/LZ4StreamWriter.h"
+#include "download/BundlePublisher.h"
 #include "download/ProjectSetting.h"
 #include "download/RMSGlobal.h"
 #include "engine/Hash.h"
@@ -137,8 +138,10 @@ ContentPublisher::Summary ContentPublisher::Publish() {
   PublishScripts();
   PublishDataLists();
   PublishPictureLists();
+  PublishBundles();
   RemoveLeftovers(vud_ / versionFolder_ / kLuaScriptsFolder);
   RemoveLeftovers(vud_ / versionFolder_ / kPackedFolder);
+  for (const auto& folder : BundlePublisher::OwnedFolders()) RemoveLeftovers(vud_ / versionFolder_ / folder);
   PublishResourcePath();
   PublishDownloadPaths();
   for (auto* paths : {&summary_.added, &summary_.changed, &summary_.removed}) std::sort(paths->begin(), paths->end());
@@ -198,6 +201,17 @@ void ContentPublisher::PublishPictureLists() {
     ClaimOnDevice(list + RMSGlobal::DAT_FORMAT, lists / list);  // the list's record of decompressed files
     Put(versionFolder_ + kPackedFolder + list + RMSGlobal::DAT_FORMAT, JoinLines(lines));
   }
+}
+
+void ContentPublisher::PublishBundles() {
+  const auto files = BundlePublisher(options_.content, options_.resourceVersion).Build();
+  // Every place is claimed before anything is written, so that a refused
+  // name leaves no half-published set of bundles.
+  for (const auto& file : files) {
+    Claim(versionFolder_ + file.serverPath, file.source);
+    for (const auto& devicePath : file.devicePaths) ClaimOnDevice(devicePath, file.source);
+  }
+  for (const auto& file : files) Put(versionFolder_ + file.serverPath, file.bytes);
 }
 
 void ContentPublisher::PublishResourcePath() {

@@ -13,6 +13,7 @@ namespace qz {
 //   CONTENT/Lua/...              scripts, listed in LuaScripts.dat as "Lua/..."
 //   CONTENT/data/LIST/...        the files of the data list "LIST.dat"
 //   CONTENT/pictures/LIST/...    the files of the picture list "LIST.dat", served as LZ4 streams
+//   CONTENT/bundles/, packages/  engine asset bundles and resource packages (see BundlePublisher)
 //
 // gives
 //
@@ -21,11 +22,12 @@ namespace qz {
 //   vud/V/LuaScripts/LuaScripts.dat   "path|MD5" per script, and the scripts
 //   vud/V/ResourcesPacked/LIST.dat    "path|MD5|size" per data file, and the files;
 //                                     "path|MD5|size|lz4 size" per picture file, and path.lz4
+//   vud/V/Android/...                 the bundles, packages and their lists
 //
 // Lists are sorted by path. Files whose bytes would not change are left as
-// they are, and files below V/LuaScripts and V/ResourcesPacked that the
-// content no longer produces are removed, so publishing unchanged content
-// again changes nothing. Every file is written under a temporary name first.
+// they are, and files below V/LuaScripts, V/ResourcesPacked and the bundle
+// folders of V/Android that the content no longer produces are removed, so
+// publishing unchanged content again changes nothing. Every file is written under a temporary name first.
 class ContentPublisher {
  public:
   struct Options {
@@ -50,6 +52,7 @@ class ContentPublisher {
   void PublishScripts();
   void PublishDataLists();
   void PublishPictureLists();
+  void PublishBundles();
   void PublishResourcePath();
   void PublishDownloadPaths();
   void RemoveLeftovers(const std::filesystem::path& ownedFolder);

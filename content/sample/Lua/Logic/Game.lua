@@ -1,0 +1,165 @@
+-- The sample game. Once the client has started it, it brings its data files
+-- and picture packs up to date (a size check first, then the update itself),
+-- then its resource package and asset bundles, shows what arrived, and quits.
+-- The work is a list of steps: each one starts its job once and is then asked
+-- every frame, from Game.Update, whether the job is done.
+Game = {}
+
+local cjson = require "cjson"
+local RM = QZResourceManager
+
+local DATA_LISTS = { "DataList.dat" }
+local PICTURE_LISTS = { "PictureList.dat" }
+local PICTURES = { "Pictures/hero.png", "Pictures/tree.png" }
+local LOCK = "sample"
+
+local function log(text)
+  print("[Game] " .. text)
+end
+
+local function exists(name)
+  local file = io.open(RM.GetResourceLocalPath(name), "rb")
+  if file then file:close() end
+  return file ~= nil
+end
+
+-- What a step found out, for the steps after it.
+local found = { texts = {}, picture = nil, sizeBefore = 0 }
+
+local function startSizeCount()
+  found.sizeBefore = RM.currentDownloadSize
+end
+
+local function countedSize()
+  return RM.currentDownloadSize - found.sizeBefore
+end
+
+local function readAll(reader)
+  return reader:ReadBytes(reader.length)
+end
+
+local steps = {
+  {
+    name = "data size check",
+    start = function()
+      startSizeCount()
+      RM.UpdateDataPacked(true, DATA_LISTS)
+    end,
+    done = function() return RM.dataDownloadDone end,
+    finish = function()
+      log(string.format("data: %d of %d listed files up to date, %d bytes to fetch",
+        RM.dataPackedCount, RM.dataPackedDownloadCount, countedSize()))
+    end,
+  },
+  {
+    name = "picture size check",
+    start = function()
+      startSizeCount()
+      RM.UpdateImagePack(true, PICTURE_LISTS)
+    end,
+    done = function() return RM.checkImageDone and RM.imageDownloadDone end,
+    finish = function()
+      log(string.format("pictures: %d compressed bytes to fetch", countedSize()))
+    end,
+  },
+  {
+    name = "data update",
+    start = function() RM.UpdateDataPacked(false, DATA_LISTS) end,
+    done = function() return RM.dataDownloadDone end,
+    finish = function()
+      log(string.format("data: %d of %d files in place", RM.dataPackedCount, RM.dataPackedDownloadCount))
+    end,
+  },
+  {
+    name = "picture update",
+    start = function() RM.UpdateImagePack(false, PICTURE_LISTS) end,
+    done = function() return RM.checkImageDone and RM.imageDownloadDone end,
+    finish = function()
+      local present = 0
+      for _, picture in ipairs(PICTURES) do
+        if exists(picture) then present = present + 1 end
+      end
+      log(string.format("pictures: %d of %d in place", present, #PICTURES))
+    end,
+  },
+  {
+    name = "package size check",
+    start = function()
+      startSizeCount()
+      RM.CheckPackageSzie()
+    end,
+    done = function() return RM.checkPackageDone end,
+    finish = function() log(string.format("packages: %d bytes to fetch", countedSize())) end,
+  },
+  {
+    name = "asset bundle size check",
+    start = function()
+      startSizeCount()
+      RM.CheckResourceSzie()
+    end,
+    done = function() return RM.checkPackageDone end,
+    finish = function() log(string.format("asset bundles: %d bytes to fetch", countedSize())) end,
+  },
+  {
+    name = "package and asset bundle update",
+    start = function() RM.LoadAllAssets() end,
+    done = function() return RM.loaded end,
+    finish = function() log("packages and asset bundles are up to date") end,
+  },
+  {
+    name = "asset loading",
+    start = function()
+      for _, name in ipairs({ "welcome", "title" }) do
+        RM.LoadData(name, LOCK, function(reader) found.texts[name] = readAll(reader) end)
+      end
+      RM.Load("logo", LOCK, function(assetName, asset) found.picture = asset.name end)
+    end,
+    done = function() return found.texts.welcome and found.texts.title and found.picture end,
+    finish = function()
+      log("from the base package: " .. found.texts.welcome:gsub("%s+$", ""))
+      log("from the bundle ui_main: " .. found.texts.title:gsub("%s+$", ""))
+      log("from the bundle ui_common: the texture " .. found.picture)
+      RM.Unload(LOCK)
+    end,
+  },
+  {
+    name = "reading the data",
+    start = function()
+      local items = cjson.decode(RM.ReadText("Data/items.json")).items
+      local names = {}
+      for _, item in ipairs(items) do names[#names + 1] = item.name .. " (" .. item.price .. " gold)" end
+      log(RM.ReadText("Data/greeting.txt"):gsub("%s+$", "") .. " For sale: " .. table.concat(names, ", "))
+      Network.Login("traveller")
+    end,
+    done = function() return Network.loginReady end,
+  },
+}
+
+local current = 1
+local startedCurrent = false
+
+function Game.Start()
+  log("started with resource version " .. RM.resourceVersion)
+end
+
+function Game.Update()
+  local step = steps[current]
+  if not step then return end
+  if not startedCurrent then
+    log(step.name .. " ...")
+    step.start()
+    startedCurrent = true
+  end
+  if not step.done() then return end
+  if step.finish then step.finish() end
+  current = current + 1
+  startedCurrent = false
+  if not steps[current] then
+    log("all done, quitting")
+    Engine.Application.Quit()
+  end
+end
+
+function Game.OnApplicationQuit()
+  log("goodbye")
+end
