@@ -20,6 +20,13 @@ class Probe {
   int value = 7;
   std::string label = "probe";
   EKind kind = EKind::None;
+  int reads = 0;  // of checkedValue
+
+  int checkedValue() {
+    ++reads;
+    if (value < 0) throw std::runtime_error("negative value");
+    return value;
+  }
 
   int count() const { return static_cast<int>(listeners_.size()); }
   void AddListener(const qz::LuaFunctionRef& listener) {
@@ -47,6 +54,16 @@ class Probe {
   std::vector<qz::LuaFunctionRef> listeners_;
 };
 
+// Inherits Probe's members.
+class BigProbe : public Probe {};
+
+// An engine object with plain fields, registered as Test.Gauge.
+class Gauge : public engine::Object {
+ public:
+  double level = 0.5;
+  bool on = true;
+};
+
 void RegisterProbe(qz::BindingRegistry& registry) {
   registry.Class<Probe>("Test.Probe")
       .Constructor<>()
@@ -59,6 +76,8 @@ void RegisterProbe(qz::BindingRegistry& registry) {
       .Field("label", &Probe::label)
       .Field("kind", &Probe::kind, qz::Access::ReadWrite)
       .Property("count", &Probe::count)
+      .Property("checkedValue", &Probe::checkedValue)
+      .Field("reads", &Probe::reads)
       .Method("AddListener", &Probe::AddListener)
       .Method("Notify", &Probe::Notify)
       .Method("CatchFromCallback", &Probe::CatchFromCallback)
@@ -80,6 +99,11 @@ void RegisterProbe(qz::BindingRegistry& registry) {
       })
       .Method("KindName", [](Probe::EKind kind) { return kind == Probe::EKind::Large ? "Large" : "other"; })
       .Indexer([](Probe& p, int index) { return p.value * index; });
+  registry.Class<BigProbe, Probe>("Test.BigProbe").Constructor<>();
+  registry.Class<Gauge, engine::Object>("Test.Gauge")
+      .Constructor<>()
+      .Field("level", &Gauge::level, qz::Access::ReadWrite)
+      .Field("on", &Gauge::on, qz::Access::ReadWrite);
   registry.Enum<Probe::EKind>("Test.Probe.EKind")
       .Value("None", Probe::EKind::None)
       .Value("Small", Probe::EKind::Small)
@@ -138,6 +162,27 @@ const BindingCase kCases[] = {
                                "return root.transform:Find('Child') == child.transform", "true"},
     {"static property read-write", "Engine.Time.timeScale = 0.5 local s = Engine.Time.timeScale Engine.Time.timeScale = 1 return s", "0.5"},
     {"static property read-only", "Engine.Time.frameCount = 3", "error: Engine.Time.frameCount is read-only"},
+    // Number and boolean reads in loops long enough for the JIT to compile them.
+    {"hot number field", "local p, sum = Test.Probe(), 0 for i = 1, 500 do p.value = i sum = sum + p.value end return sum", "125250"},
+    {"hot enumeration field", "local p, sum = Test.Probe(), 0 for i = 1, 500 do p.kind = i % 2 == 0 and 5 or 1 sum = sum + p.kind end return sum", "1500"},
+    {"hot boolean property", "local g, n = Engine.GameObject('On'), 0 for i = 1, 500 do if g.activeSelf then n = n + 1 end end\n"
+                             "g:SetActive(false) return n .. ':' .. tostring(g.activeSelf)", "500:false"},
+    {"hot number property of an engine object", "local g, sum = Engine.GameObject('L'), 0 for i = 1, 500 do g.layer = i % 3 sum = sum + g.layer end return sum", "501"},
+    {"hot inherited number field", "local b, sum = Test.BigProbe(), 0 for i = 1, 500 do sum = sum + b.value end return sum .. ':' .. b.label", "3500:probe"},
+    {"hot boolean field", "local g, n = Test.Gauge(), 0 for i = 1, 500 do g.on = i > 100 if g.on then n = n + 1 end end\n"
+                          "return n .. ':' .. tostring(g.on) .. ':' .. type(g.on)", "400:true:boolean"},
+    {"hot number field of an engine object", "local g, sum = Test.Gauge(), 0 for i = 1, 500 do sum = sum + g.level end return sum", "250"},
+    {"object destroyed during hot reads", "local g = Test.Gauge()\n"
+                                         "for i = 1, 500 do if i == 300 then Engine.Object.DestroyImmediate(g) end local l = g.level end",
+     "error: Test.Gauge expected, got a destroyed Test.Gauge"},
+    {"property destroyed during hot reads", "local g = Engine.GameObject('Gone')\n"
+                                           "for i = 1, 500 do if i == 300 then Engine.Object.DestroyImmediate(g) end local l = g.layer end",
+     "error: got a destroyed Engine.GameObject"},
+    {"getter failure during hot reads, each read once", "local p, e = Test.Probe() for i = 1, 500 do if i == 400 then p.value = -1 end\n"
+                                                       "local ok ok, e = pcall(function() return p.checkedValue end) if not ok then break end end\n"
+                                                       "return e .. ':' .. p.reads", "negative value:400"},
+    {"property getter given another value", "local index = getmetatable(Test.Probe()).__index for i = 1, 100 do index(Test.Probe(), 'value') end\n"
+                                            "return index(io.stdout, 'value')", "error: Test.Probe expected, got userdata"},
 };
 
 class BindingCaseTest : public testing::TestWithParam<BindingCase> {};

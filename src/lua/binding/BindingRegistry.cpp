@@ -37,6 +37,71 @@ constexpr const char* kAccessorFactory = R"(
     return missingNewIndex(self, key, value)
   end)";
 
+// Makes the getter function of a field with a NumberReader: it asks the
+// reader through the FFI (the JIT compiles such calls into the trace) and
+// leaves anything unusual to the checked C getter, so errors are those of
+// the C getter. Loaded with the address of ReadNumber's entry.
+constexpr const char* kNumberGetterFactory = R"(
+  local ffi = require("ffi")
+  ffi.cdef("typedef struct { int (*read)(void*, void*, double*); } qz_number_entry;")
+  local read = ffi.cast("const qz_number_entry*", ...).read
+  local getmetatable = getmetatable
+  return function(readerAddress, metatable, checked, boolean)
+    local reader, out = ffi.cast("void*", readerAddress), ffi.new("double[1]")
+    if boolean then
+      return function(self)
+        if getmetatable(self) == metatable and read(reader, self, out) ~= 0 then return out[0] ~= 0 end
+        return checked(self)
+      end
+    end
+    return function(self)
+      if getmetatable(self) == metatable and read(reader, self, out) ~= 0 then return out[0] end
+      return checked(self)
+    end
+  end)";
+
+// Called through the FFI with the payload of a userdata with the metatable
+// of the reader's class (the Lua side checked it): 1 and the value in *out,
+// or 0 when the checked getter must handle it (a box of a derived class, a
+// destroyed engine object). Never touches Lua.
+int ReadNumber(void* readerAddress, void* payload, double* out) noexcept {
+  const auto* reader = static_cast<const NumberReader*>(readerAddress);
+  const auto* box = static_cast<const ObjectBox*>(payload);
+  if (box->magic != ObjectBox::kMagic || box->cls != reader->cls) return 0;
+  void* object = box->object.get();
+  if (reader->cls->asObject && reader->cls->asObject(object)->destroyed()) return 0;
+  *out = reader->read(object);
+  return 1;
+}
+
+struct NumberEntry {
+  int (*read)(void*, void*, double*);
+};
+constexpr NumberEntry kNumberEntry{ReadNumber};
+
+// The number getter factory, or LUA_NOREF when this Lua has no JIT (FFI
+// calls would then be slower than C functions) or no FFI.
+int MakeNumberGetterFactory(lua_State* L) {
+  int top = lua_gettop(L);
+  lua_getglobal(L, "jit");
+  bool jitOn = false;
+  if (lua_istable(L, -1)) {
+    lua_getfield(L, -1, "status");
+    jitOn = lua_isfunction(L, -1) && lua_pcall(L, 0, 1, 0) == 0 && lua_toboolean(L, -1);
+  }
+  lua_settop(L, top);
+  if (!jitOn || luaL_loadstring(L, kNumberGetterFactory) != 0) {
+    lua_settop(L, top);
+    return LUA_NOREF;
+  }
+  lua_pushlightuserdata(L, const_cast<NumberEntry*>(&kNumberEntry));
+  if (lua_pcall(L, 1, 1, 0) != 0) {
+    lua_settop(L, top);
+    return LUA_NOREF;
+  }
+  return luaL_ref(L, LUA_REGISTRYINDEX);
+}
+
 // Index fallback (upvalue 2: the class): the indexer, or no such member.
 int MissingIndex(lua_State* L) {
   const ClassInfo& cls = UpvalueClass(L);
@@ -180,6 +245,7 @@ BindingRegistry::BindingRegistry(LuaStateLifePtr life) : life_(std::move(life)) 
   cacheRef_ = luaL_ref(L, LUA_REGISTRYINDEX);
   if (luaL_loadstring(L, kAccessorFactory) != 0) throw BindingError(lua_tostring(L, -1));
   accessorFactoryRef_ = luaL_ref(L, LUA_REGISTRYINDEX);
+  numberGetterFactoryRef_ = MakeNumberGetterFactory(L);
 }
 
 BindingRegistry::~BindingRegistry() = default;
@@ -388,6 +454,24 @@ void BindingRegistry::AddProperty(ClassInfo& cls, const std::string& name, const
     PushCallable(L, set);
   else
     lua_pushnil(L);  // a read-only override of a writable base property
+  lua_rawset(L, -3);
+  lua_pop(L, 1);
+}
+
+void BindingRegistry::AddNumberField(ClassInfo& cls, const std::string& name, const Callable* get,
+                                     const Callable* set, NumberReader::Read read, bool boolean) {
+  AddProperty(cls, name, get, set);
+  if (numberGetterFactoryRef_ == LUA_NOREF) return;
+  NumberReader& reader = numberReaders_.emplace_back(NumberReader{&cls, std::move(read)});
+  lua_State* L = life_->L;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, cls.getters);
+  lua_pushstring(L, name.c_str());
+  lua_rawgeti(L, LUA_REGISTRYINDEX, numberGetterFactoryRef_);
+  lua_pushlightuserdata(L, &reader);
+  lua_rawgeti(L, LUA_REGISTRYINDEX, cls.metatable);
+  PushCallable(L, get);
+  lua_pushboolean(L, boolean);
+  lua_call(L, 4, 1);
   lua_rawset(L, -3);
   lua_pop(L, 1);
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -62,6 +63,17 @@ struct ObjectBox {
   static ObjectBox* From(lua_State* L, int idx);
 };
 
+// Reads a number or boolean field for compiled Lua code, which calls it
+// through the FFI, so that a read in a hot loop stays inside the JIT trace
+// instead of leaving it for a C function. read takes an object of class cls
+// (never a destroyed one) and gives the value as Lua sees it, as a number
+// (booleans: 1 for true). It runs no Lua and throws nothing.
+struct NumberReader {
+  using Read = std::function<double(const void* object)>;
+  const ClassInfo* cls = nullptr;
+  Read read;
+};
+
 struct EnumInfo {
   std::string name;
   std::map<long long, std::string> values;
@@ -115,6 +127,10 @@ class BindingRegistry {
   const Callable* Own(std::unique_ptr<Callable> callable);
   void AddMethod(ClassInfo& cls, const std::string& name, const Callable* callable);
   void AddProperty(ClassInfo& cls, const std::string& name, const Callable* get, const Callable* set);
+  // The same for a field of a number (or, with boolean, a boolean) that
+  // compiled Lua reads through read; get stays the path with all checks.
+  void AddNumberField(ClassInfo& cls, const std::string& name, const Callable* get, const Callable* set,
+                      NumberReader::Read read, bool boolean);
   void AddStatic(ClassInfo& cls, const std::string& name, const Callable* get, const Callable* set);
   void SetConstructor(ClassInfo& cls, const Callable* constructor);
 
@@ -125,6 +141,7 @@ class BindingRegistry {
   LuaStateLifePtr life_;
   std::uint64_t id_;
   int accessorFactoryRef_;
+  int numberGetterFactoryRef_;  // LUA_NOREF when the JIT or the FFI is missing
   int cacheRef_;
   std::deque<ClassInfo> classes_;
   std::unordered_map<std::type_index, ClassInfo*> byType_;
@@ -132,6 +149,7 @@ class BindingRegistry {
   std::unordered_map<std::type_index, EnumInfo*> enumsByType_;
   std::vector<std::unique_ptr<Callable>> callables_;
   std::deque<Property> properties_;
+  std::deque<NumberReader> numberReaders_;
 };
 
 }  // namespace qz

@@ -178,7 +178,13 @@ class ClassBuilder {
     const Callable* set = nullptr;
     if (access == Access::ReadWrite)
       set = Own(name, std::function<void(T&, V)>([field](T& self, V value) { self.*field = std::move(value); }));
-    registry_.AddProperty(cls_, name, Own(name, std::move(get)), set);
+    const Callable* checked = Own(name, std::move(get));
+    if constexpr (std::is_arithmetic_v<V> || std::is_enum_v<V>) {
+      auto read = [field](const void* object) { return AsNumber(static_cast<const T*>(object)->*field); };
+      registry_.AddNumberField(cls_, name, checked, set, read, std::is_same_v<V, bool>);
+    } else {
+      registry_.AddProperty(cls_, name, checked, set);
+    }
     return *this;
   }
 
@@ -231,6 +237,15 @@ class ClassBuilder {
   const ClassInfo& info() const { return cls_; }
 
  private:
+  // The number Lua gets for the value (booleans: 1 for true).
+  template <class Value>
+  static double AsNumber(const Value& value) {
+    if constexpr (std::is_enum_v<Value>)
+      return static_cast<double>(static_cast<long long>(value));
+    else
+      return static_cast<double>(value);
+  }
+
   template <class Fn>
   const Callable* Own(const std::string& name, Fn function) {
     return registry_.Own(MakeCallable(registry_, cls_.name + "." + name, std::move(function)));
