@@ -99,6 +99,25 @@ TEST_F(RMSWebLoadTest, BundlesAreFetchedDecompressedInPlaceAndReported) {
   EXPECT_EQ(RMSWebLoad::decompressedCount(), 0);
 }
 
+TEST_F(RMSWebLoadTest, ABundleOfSeveralStreamChunksArrivesWhole) {
+  // Bytes that hardly compress, so the stream and its temporary file span
+  // several megabytes: many network reads and several LZ4 chunks.
+  std::string content(3 * 1024 * 1024 + 123, '\0');
+  std::uint32_t state = 12345;
+  for (char& byte : content) {
+    state = state * 1664525u + 1013904223u;
+    byte = static_cast<char>(state >> 24);
+  }
+  auto big = Publish("big", content);
+  ASSERT_GT(big.size, 3 * 1024 * 1024);
+  Download(big);
+  ASSERT_TRUE(RunBatch());
+  EXPECT_TRUE(loadErrors_.empty());
+  EXPECT_EQ(depressErrors_, 0);
+  EXPECT_EQ(finished_, std::vector<std::string>{"big"});
+  EXPECT_EQ(testsupport::ReadFile(data_ / "big.unity3d"), content);
+}
+
 TEST_F(RMSWebLoadTest, CountersFollowTheBatchUntilItEnds) {
   auto a = Publish("a", Content(30000, 'a'));
   auto b = Publish("b", Content(30000, 'b'));
