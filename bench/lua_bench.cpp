@@ -1,6 +1,7 @@
 // LuaManager.CallFunction("Game.Update") against the same call through the
-// bare Lua C API, and a property read through the binding layer against a
-// plain C function returning the same value.
+// bare Lua C API, and property reads through the binding layer (a number
+// field, and a property with a getter function) against a plain C function
+// returning the same value.
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,7 @@ constexpr const char* kGame = "Game = { frames = 0 } function Game.Update() Game
 
 struct Counter {
   int value = 42;
+  int Value() const { return value; }
 };
 
 int PlainValue(lua_State* L) {
@@ -29,7 +31,7 @@ struct Runtime {
 
   Runtime() {
     qz::LuaManager::SetBindingInstaller([](qz::BindingRegistry& registry) {
-      registry.Class<Counter>("Bench.Counter").Constructor<>().Field("value", &Counter::value);
+      registry.Class<Counter>("Bench.Counter").Constructor<>().Field("value", &Counter::value).Property("getter", &Counter::Value);
     });
     lua = object->AddComponent<qz::LuaManager>();
     lua->Initialize();
@@ -69,12 +71,14 @@ void BM_CallFunctionGameUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_CallFunctionGameUpdate);
 
-void BM_PropertyRead(benchmark::State& state) {
+// Reads counter[property] a million times per call, against as many calls
+// of a C function.
+void MeasurePropertyRead(benchmark::State& state, const char* property) {
   Runtime runtime;
   qz::LuaState& lua = *runtime.lua->luaState();
-  lua.DoString(R"(
+  lua.DoString(std::string(R"(
     local counter = Bench.Counter()
-    function ReadProperty(n) local v for i = 1, n do v = counter.value end return v end
+    function ReadProperty(n) local v for i = 1, n do v = counter.)") + property + R"( end return v end
     function ReadPlain(n) local f, v = PlainValue, nil for i = 1, n do v = f(counter) end return v end)",
                "bench");
   constexpr int kReads = 1000000;
@@ -86,7 +90,13 @@ void BM_PropertyRead(benchmark::State& state) {
   state.counters["ns_plain_C_function"] = baseline;
   state.counters["ratio"] = ours / baseline;
 }
+
+void BM_PropertyRead(benchmark::State& state) { MeasurePropertyRead(state, "value"); }
 BENCHMARK(BM_PropertyRead)->Iterations(3);
+
+// A getter runs arbitrary host code, so it stays a C function call.
+void BM_PropertyReadThroughGetter(benchmark::State& state) { MeasurePropertyRead(state, "getter"); }
+BENCHMARK(BM_PropertyReadThroughGetter)->Iterations(3);
 
 }  // namespace
 
