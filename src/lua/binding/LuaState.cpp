@@ -126,9 +126,12 @@ bool LuaState::PushDotted(std::string_view dottedName) {
 }
 
 LuaState::Lookup LuaState::LookUp(int top, std::string_view dottedName) {
-  lua_State* L = life_->L;
-  if (const std::vector<int>* keys = nameKeys_.Find(L, dottedName)) return LookUpParts(top, *keys, dottedName);
-  DottedNameKeys::Uncached keys(L, dottedName);
+  const std::vector<int>* keys = nameKeys_.Find(life_->L, dottedName);
+  return keys ? LookUpParts(top, *keys, dottedName) : LookUpUncached(top, dottedName);
+}
+
+LuaState::Lookup LuaState::LookUpUncached(int top, std::string_view dottedName) {
+  DottedNameKeys::Uncached keys(life_->L, dottedName);
   return LookUpParts(top, keys.parts(), dottedName);
 }
 

@@ -68,6 +68,7 @@ class LuaState {
   };
   Lookup LookUp(int top, std::string_view dottedName);
   Lookup LookUpParts(int top, const std::vector<int>& keys, std::string_view dottedName);
+  Lookup LookUpUncached(int top, std::string_view dottedName);
   // Pushes the traceback handler and the function at the dotted name onto
   // the stack whose top is top and returns the function's index; on a miss
   // logs it, leaves the stack as it was and returns 0.
