@@ -32,6 +32,13 @@ void OnJpegError(j_common_ptr info) {
   std::longjmp(failure->jump, 1);
 }
 
+void OnJpegProgress(j_common_ptr info) {
+  if (reinterpret_cast<j_decompress_ptr>(info)->input_scan_number <= ImageCodec::kMaxJpegScans) return;
+  auto* failure = reinterpret_cast<JpegFailure*>(info->err);
+  std::snprintf(failure->message, sizeof failure->message, "more than %d scans", ImageCodec::kMaxJpegScans);
+  std::longjmp(failure->jump, 1);
+}
+
 void IgnoreJpegMessage(j_common_ptr) {}
 
 // Only trivially destructible locals live here, because of the long jump.
@@ -42,11 +49,14 @@ bool DecodeJpegInto(const std::uint8_t* data, std::size_t size, DecodedImage* im
   info.err = jpeg_std_error(&failure->manager);
   failure->manager.error_exit = OnJpegError;
   failure->manager.output_message = IgnoreJpegMessage;
+  jpeg_progress_mgr progress{};
+  progress.progress_monitor = OnJpegProgress;
   if (setjmp(failure->jump)) {
     jpeg_destroy_decompress(&info);
     return false;
   }
   jpeg_create_decompress(&info);
+  info.progress = &progress;
   jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
   jpeg_read_header(&info, TRUE);
   if (info.image_width == 0 || info.image_height == 0 || info.image_width > ImageCodec::kMaxDimension ||

@@ -30,6 +30,9 @@ class ImageCodec {
  public:
   static constexpr int kMaxDimension = 16384;
   static constexpr std::uint64_t kMaxPixels = 1u << 25;
+  // Each scan of a progressive JPEG passes over the whole picture, so a small
+  // file of many scans would take minutes; real files have about ten.
+  static constexpr int kMaxJpegScans = 100;
 
   static bool IsPng(std::span<const std::uint8_t> bytes);
   static bool IsJpeg(std::span<const std::uint8_t> bytes);
