@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <limits>
 #include <set>
 #include <stdexcept>
 
@@ -56,6 +57,17 @@ void ComponentRegistry::Create(const std::string& type, GameObject& object, cons
   it->second(object, properties);
 }
 
+int ComponentRegistry::IntProperty(const nlohmann::json& properties, const char* name, int fallback) {
+  auto found = properties.find(name);
+  if (found == properties.end()) return fallback;
+  if (found->is_number()) {
+    double number = found->get<double>();
+    if (!(number > std::numeric_limits<int>::min() - 1.0 && number < std::numeric_limits<int>::max() + 1.0))
+      throw std::runtime_error(std::string("scene template: \"") + name + "\" is outside the int range");
+  }
+  return found->get<int>();
+}
+
 std::map<std::string, ComponentRegistry::Factory>& ComponentRegistry::Factories() {
   static std::map<std::string, Factory> factories;
   return factories;
@@ -69,31 +81,38 @@ std::shared_ptr<GameObject> SceneManager::Instantiate(const nlohmann::json& desc
   if (!description.is_object() || !description.contains("name") || !description["name"].is_string())
     throw std::runtime_error("scene template: every object needs a \"name\" text");
   std::string name = description["name"].get<std::string>();
-  bool isRect = description.contains("rect");
-  auto object = GameObject::Create(name, parent, isRect);
-  // Build inactive so that components wake only once the object is complete.
-  bool active = description.value("active", true);
-  object->SetActive(false);
-  if (isRect) ApplyRect(*object->rectTransform(), description["rect"], name + ".rect");
-  if (description.contains("position"))
-    object->transform()->set_localPosition(ReadVector3(description["position"], name + ".position"));
-  if (description.contains("scale"))
-    object->transform()->set_localScale(ReadVector3(description["scale"], name + ".scale"));
-  object->set_layer(description.value("layer", 0));
-  for (const auto& child : description.value("children", nlohmann::json::array()))
-    Instantiate(child, object->transform());
-  for (const auto& component : description.value("components", nlohmann::json::array())) {
-    if (!component.is_object() || !component.contains("type") || !component["type"].is_string())
-      throw std::runtime_error("scene template: a component of '" + name + "' has no \"type\"");
-    ComponentRegistry::Create(component["type"].get<std::string>(), *object, component);
+  // A member of the wrong type makes the JSON library throw its own error type.
+  try {
+    bool isRect = description.contains("rect");
+    auto object = GameObject::Create(name, parent, isRect);
+    // Build inactive so that components wake only once the object is complete.
+    bool active = description.value("active", true);
+    object->SetActive(false);
+    if (isRect) ApplyRect(*object->rectTransform(), description["rect"], name + ".rect");
+    if (description.contains("position"))
+      object->transform()->set_localPosition(ReadVector3(description["position"], name + ".position"));
+    if (description.contains("scale"))
+      object->transform()->set_localScale(ReadVector3(description["scale"], name + ".scale"));
+    object->set_layer(ComponentRegistry::IntProperty(description, "layer", 0));
+    for (const auto& child : description.value("children", nlohmann::json::array()))
+      Instantiate(child, object->transform());
+    for (const auto& component : description.value("components", nlohmann::json::array())) {
+      if (!component.is_object() || !component.contains("type") || !component["type"].is_string())
+        throw std::runtime_error("scene template: a component of '" + name + "' has no \"type\"");
+      ComponentRegistry::Create(component["type"].get<std::string>(), *object, component);
+    }
+    object->SetActive(active);
+    return object;
+  } catch (const nlohmann::json::exception& failure) {
+    throw std::runtime_error("scene template: object '" + name + "': " + failure.what());
   }
-  object->SetActive(active);
-  return object;
 }
 
 void SceneManager::LoadScene(const nlohmann::json& sceneTemplate) {
   if (!sceneTemplate.is_object() || !sceneTemplate.contains("objects") || !sceneTemplate["objects"].is_array())
     throw std::runtime_error("scene template: needs an \"objects\" array");
+  if (sceneTemplate.contains("name") && !sceneTemplate["name"].is_string())
+    throw std::runtime_error("scene template: \"name\" must be a text");
   auto roots = State().roots;
   for (auto& root : roots)
     if (!State().persistent.count(root.get())) Object::DestroyImmediate(root.get());

@@ -24,6 +24,9 @@ class ComponentRegistry {
   static bool Has(const std::string& type);
   // Throws std::runtime_error naming the type when it is unknown.
   static void Create(const std::string& type, GameObject& object, const nlohmann::json& properties);
+  // An int property, or fallback when it is absent; throws std::runtime_error
+  // naming it when the number lies outside the int range.
+  static int IntProperty(const nlohmann::json& properties, const char* name, int fallback);
 
  private:
   static std::map<std::string, Factory>& Factories();

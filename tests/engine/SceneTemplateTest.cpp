@@ -6,6 +6,8 @@
 #include "engine/GameObject.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/SceneManager.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/WidgetTypes.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -67,6 +69,7 @@ TEST(SceneTemplates, LoadingAnotherSceneKeepsOnlyPersistentObjects) {
 TEST(SceneTemplates, MalformedTemplatesFailWithTheirReason) {
   FrameLoop loop;
   RegisterLabel();
+  engine::ui::RegisterWidgetTypes();
   struct Case {
     const char* json;
     const char* reason;
@@ -75,6 +78,16 @@ TEST(SceneTemplates, MalformedTemplatesFailWithTheirReason) {
       {R"({"objects": [{"active": true}]})", "\"name\""},
       {R"({"objects": [{"name": "A", "components": [{"type": "Nope"}]}]})", "unknown component type 'Nope'"},
       {R"({"objects": [{"name": "A", "rect": {"pivot": [1]}}]})", "A.rect.pivot"},
+      {R"({"name": 5, "objects": []})", "\"name\" must be a text"},
+      {R"({"objects": [{"name": "A", "active": 1}]})", "object 'A'"},
+      {R"({"objects": [{"name": "A", "layer": "top"}]})", "object 'A'"},
+      {R"({"objects": [{"name": "A", "position": [0, "up", 0]}]})", "object 'A'"},
+      {R"({"objects": [{"name": "A", "children": [{"name": "B", "scale": [1, null, 1]}]}]})", "object 'B'"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Label", "text": 7}]}]})", "object 'A'"},
+      {R"({"objects": [{"name": "A", "layer": 1e30}]})", "\"layer\" is outside the int range"},
+      {R"({"objects": [{"name": "A", "layer": 4294967301}]})", "\"layer\" is outside the int range"},
+      {R"({"objects": [{"name": "A", "components": [{"type": "Text", "fontSize": -1e300}]}]})",
+       "\"fontSize\" is outside the int range"},
   };
   for (const auto& c : cases) {
     try {
@@ -84,6 +97,18 @@ TEST(SceneTemplates, MalformedTemplatesFailWithTheirReason) {
       EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
     }
   }
+}
+
+TEST(SceneTemplates, IntPropertiesKeepTheirValue) {
+  FrameLoop loop;
+  engine::ui::RegisterWidgetTypes();
+  SceneManager::LoadScene(nlohmann::json::parse(
+      R"({"objects": [{"name": "Title", "layer": 5, "rect": {}, "components": [{"type": "Text", "fontSize": 20.0}]}]})"));
+  GameObject* title = GameObject::Find("Title");
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->layer(), 5);
+  ASSERT_NE(title->GetComponent<engine::ui::Text>(), nullptr);
+  EXPECT_EQ(title->GetComponent<engine::ui::Text>()->fontSize(), 20);
 }
 
 TEST(Preferences, SurviveReopeningAndToleratesACorruptFile) {

@@ -45,7 +45,7 @@ void RegisterGraphic(const std::string& type, void (*extra)(T&, const nlohmann::
 void RegisterWidgetTypes() {
   RegisterGraphic<Text>("Text", [](Text& text, const nlohmann::json& properties, const std::string&) {
     text.set_text(properties.value("text", std::string()));
-    text.set_fontSize(properties.value("fontSize", text.fontSize()));
+    text.set_fontSize(ComponentRegistry::IntProperty(properties, "fontSize", text.fontSize()));
   });
   RegisterGraphic<Image>("Image", nullptr);
   RegisterGraphic<RawImage>("RawImage", [](RawImage& image, const nlohmann::json& properties, const std::string& where) {
