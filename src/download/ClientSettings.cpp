@@ -119,6 +119,9 @@ ClientSettings ClientSettings::Parse(const std::string& text, const std::string&
   } catch (const Json::parse_error& failure) {
     // The parser's own message quotes the text it read, which may be a secret.
     throw SettingsError("settings file " + sourceName + " is not valid JSON at " + Position(text, failure.byte));
+  } catch (const Json::out_of_range&) {
+    // A number too large for any JSON number type; the message would quote it.
+    throw SettingsError("settings file " + sourceName + " holds a number out of range");
   }
   if (!document.is_object()) throw SettingsError("settings file " + sourceName + " must hold a JSON object");
 

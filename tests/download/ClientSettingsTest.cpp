@@ -107,6 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadSetting{R"({"updateSrever": "x"})", {"site.json", "unknown setting", "updateSrever"}},
         BadSetting{"{\n  \"ftpHost\": \"a\",\n  oops\n}", {"site.json", "not valid JSON", "line 3"}},
         BadSetting{R"([1, 2])", {"site.json", "JSON object"}},
+        BadSetting{R"({"ftpHost": 1e999})", {"site.json", "number out of range"}},
         BadSetting{R"({"ftpHost": 7})", {"ftpHost", "text"}},
         BadSetting{R"({"offline": "yes"})", {"offline", "true or false"}},
         BadSetting{R"({"updateServer": "https://cdn.example/game/"})", {"https://cdn.example/game/", "/vud/"}},
