@@ -1,14 +1,13 @@
 // The resource version check and the download flow of a new build.
 #include <map>
 
-#include <nlohmann/json.hpp>
-
 #include "download/RMSGlobal.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/WebRequest.h"
 #include "resources/OleAutomationDate.h"
 #include "resources/QZResourceManager.h"
+#include "resources/VersionListing.h"
 
 namespace qz {
 namespace {
@@ -18,42 +17,6 @@ bool IsReachable() {
 }
 
 bool Failed(const engine::WebRequest& request) { return request.isNetworkError() || request.isHttpError(); }
-
-// The body as an array of objects with the two text members; nullopt (with
-// the reason logged) when it does not have that shape.
-std::optional<std::vector<std::pair<std::string, std::string>>> ReadPairs(const std::string& body,
-                                                                         const std::string& address,
-                                                                         const char* first, const char* second) {
-  auto parsed = nlohmann::json::parse(body, nullptr, false);
-  std::string problem;
-  if (parsed.is_discarded()) problem = "not JSON";
-  else if (!parsed.is_array()) problem = "not a JSON array";
-  std::vector<std::pair<std::string, std::string>> pairs;
-  for (std::size_t i = 0; problem.empty() && i < parsed.size(); ++i) {
-    const auto& element = parsed[i];
-    auto text = [&](const char* member) -> std::optional<std::string> {
-      if (!element.contains(member) || element[member].is_null()) return std::string();
-      if (!element[member].is_string()) return std::nullopt;
-      return element[member].get<std::string>();
-    };
-    std::optional<std::string> a, b;
-    if (element.is_object()) {
-      a = text(first);
-      b = text(second);
-    }
-    if (!a || !b) {
-      problem = "element " + std::to_string(i) + " is not an object with text members \"" + first + "\" and \"" +
-                second + "\"";
-      break;
-    }
-    pairs.emplace_back(*a, *b);
-  }
-  if (!problem.empty()) {
-    engine::Debug::LogError("Cannot read " + address + " : " + problem);
-    return std::nullopt;
-  }
-  return pairs;
-}
 
 bool IsWebAddress(std::string_view address) {
   auto startsWith = [&](std::string_view prefix) {
@@ -88,7 +51,7 @@ bool QZResourceManager::CheckVersion() {
     ShowErrorMsg(ERRORTEXT_CONTENT_FTP);
     return false;
   }
-  auto versions = ReadPairs(request->text(), address, "ExeVer", "DataVer");
+  auto versions = VersionListing::ReadPairs(request->text(), address, "ExeVer", "DataVer");
   request.reset();
   if (!versions) {
     ShowErrorMsg(ERRORTEXT_CONTENT_FTP);
@@ -130,7 +93,7 @@ void QZResourceManager::DownloadApp() {
     ShowErrorMsg(ERRORTEXT_CONTENT_FTP);
     return;
   }
-  auto platforms = ReadPairs(request->text(), address, "Platform", "Url");
+  auto platforms = VersionListing::ReadPairs(request->text(), address, "Platform", "Url");
   request.reset();
   if (!platforms) {
     ShowErrorMsg(ERRORTEXT_CONTENT_FTP);
