@@ -59,12 +59,14 @@ int ProtectedInvoke(lua_State* L, int nargs) {
 }
 
 int InvokeWithHandler(lua_State* L, int handlerIndex, int functionIndex, int nargs) {
-  if (lua_pcall(L, nargs, LUA_MULTRET, handlerIndex) != 0) {
-    std::string message = lua_isstring(L, -1) ? lua_tostring(L, -1) : "(error without message)";
-    lua_settop(L, handlerIndex - 1);
-    throw LuaError(message);
-  }
+  if (lua_pcall(L, nargs, LUA_MULTRET, handlerIndex) != 0) ThrowLuaError(L, handlerIndex);
   return lua_gettop(L) - functionIndex + 1;
+}
+
+void ThrowLuaError(lua_State* L, int handlerIndex) {
+  std::string message = lua_isstring(L, -1) ? lua_tostring(L, -1) : "(error without message)";
+  lua_settop(L, handlerIndex - 1);
+  throw LuaError(message);
 }
 
 }  // namespace qz

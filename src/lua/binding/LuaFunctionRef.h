@@ -51,6 +51,9 @@ int ProtectedInvoke(lua_State* L, int nargs);
 // arguments (their count is returned); on an error the stack ends below the
 // handler.
 int InvokeWithHandler(lua_State* L, int handlerIndex, int functionIndex, int nargs);
+// Throws the error of a failed call with its handler at handlerIndex as
+// LuaError, leaving the stack below the handler.
+[[noreturn]] void ThrowLuaError(lua_State* L, int handlerIndex);
 // The message handler of these calls: the error text and the traceback.
 int TracebackHandler(lua_State* L);
 

@@ -125,17 +125,8 @@ bool LuaState::PushDotted(std::string_view dottedName) {
   return true;
 }
 
-LuaState::Lookup LuaState::LookUp(int top, std::string_view dottedName) {
-  const std::vector<int>* keys = nameKeys_.Find(life_->L, dottedName);
-  return keys ? LookUpParts(top, *keys, dottedName) : LookUpUncached(top, dottedName);
-}
-
-LuaState::Lookup LuaState::LookUpUncached(int top, std::string_view dottedName) {
-  DottedNameKeys::Uncached keys(life_->L, dottedName);
-  return LookUpParts(top, keys.parts(), dottedName);
-}
-
-LuaState::Lookup LuaState::LookUpParts(int top, const std::vector<int>& keys, std::string_view dottedName) {
+// Inline: these two are the lookup of every CallFunction.
+inline LuaState::Lookup LuaState::LookUpParts(int top, const std::vector<int>& keys, std::string_view dottedName) {
   lua_State* L = life_->L;
   int container = LUA_GLOBALSINDEX;
   int type = LUA_TTABLE;
@@ -149,6 +140,16 @@ LuaState::Lookup LuaState::LookUpParts(int top, const std::vector<int>& keys, st
     container = container == LUA_GLOBALSINDEX ? top + 1 : container + 1;
   }
   return {type, container};
+}
+
+inline LuaState::Lookup LuaState::LookUp(int top, std::string_view dottedName) {
+  const std::vector<int>* keys = nameKeys_.Find(life_->L, dottedName);
+  return keys ? LookUpParts(top, *keys, dottedName) : LookUpUncached(top, dottedName);
+}
+
+LuaState::Lookup LuaState::LookUpUncached(int top, std::string_view dottedName) {
+  DottedNameKeys::Uncached keys(life_->L, dottedName);
+  return LookUpParts(top, keys.parts(), dottedName);
 }
 
 std::optional<LuaFunctionRef> LuaState::GetFunction(std::string_view dottedName, bool logMiss) {
@@ -183,7 +184,8 @@ int LuaState::PrepareCall(int top, std::string_view dottedName) {
 
 std::vector<LuaValue> LuaState::FinishCall(int top, int functionIndex, int nargs) {
   lua_State* L = life_->L;
-  int results = InvokeWithHandler(L, top + 1, functionIndex, nargs);
+  if (lua_pcall(L, nargs, LUA_MULTRET, top + 1) != 0) ThrowLuaError(L, top + 1);
+  int results = lua_gettop(L) - functionIndex + 1;
   std::vector<LuaValue> values;
   if (results > 0) {
     values.reserve(static_cast<std::size_t>(results));
