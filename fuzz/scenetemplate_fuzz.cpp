@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -35,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const std::runtime_error&) {
   }
   try {
-    engine::Prefab prefab("fuzz", json);
+    engine::Prefab prefab("fuzz", std::move(json));
     prefab.Instantiate();
   } catch (const std::runtime_error&) {
   }

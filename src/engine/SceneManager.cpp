@@ -33,6 +33,14 @@ Vector3 ReadVector3(const nlohmann::json& value, const std::string& what) {
   return {value[0].get<float>(), value[1].get<float>(), value[2].get<float>()};
 }
 
+// The member by reference, or an empty array when it is absent; value() would
+// copy it, and so copy every object once for each of its ancestors.
+const nlohmann::json& Member(const nlohmann::json& object, const char* name) {
+  static const nlohmann::json kNone = nlohmann::json::array();
+  auto found = object.find(name);
+  return found == object.end() ? kNone : *found;
+}
+
 void ApplyRect(RectTransform& rect, const nlohmann::json& values, const std::string& where) {
   if (values.contains("anchorMin")) rect.set_anchorMin(ReadVector2(values["anchorMin"], where + ".anchorMin"));
   if (values.contains("anchorMax")) rect.set_anchorMax(ReadVector2(values["anchorMax"], where + ".anchorMax"));
@@ -81,6 +89,10 @@ std::shared_ptr<GameObject> SceneManager::Instantiate(const nlohmann::json& desc
   if (!description.is_object() || !description.contains("name") || !description["name"].is_string())
     throw std::runtime_error("scene template: every object needs a \"name\" text");
   std::string name = description["name"].get<std::string>();
+  int depth = 1;
+  for (Transform* ancestor = parent; ancestor != nullptr; ancestor = ancestor->parent()) ++depth;
+  if (depth > kMaxDepth)
+    throw std::runtime_error("scene template: object '" + name + "' nests deeper than " + std::to_string(kMaxDepth));
   // A member of the wrong type makes the JSON library throw its own error type.
   try {
     bool isRect = description.contains("rect");
@@ -94,9 +106,9 @@ std::shared_ptr<GameObject> SceneManager::Instantiate(const nlohmann::json& desc
     if (description.contains("scale"))
       object->transform()->set_localScale(ReadVector3(description["scale"], name + ".scale"));
     object->set_layer(ComponentRegistry::IntProperty(description, "layer", 0));
-    for (const auto& child : description.value("children", nlohmann::json::array()))
+    for (const auto& child : Member(description, "children"))
       Instantiate(child, object->transform());
-    for (const auto& component : description.value("components", nlohmann::json::array())) {
+    for (const auto& component : Member(description, "components")) {
       if (!component.is_object() || !component.contains("type") || !component["type"].is_string())
         throw std::runtime_error("scene template: a component of '" + name + "' has no \"type\"");
       ComponentRegistry::Create(component["type"].get<std::string>(), *object, component);

@@ -44,6 +44,9 @@ class ComponentRegistry {
 // An object with "rect" gets a RectTransform.
 class SceneManager {
  public:
+  // Objects nest at most this deep; building and destroying them recurse.
+  static constexpr int kMaxDepth = 256;
+
   static const std::vector<std::shared_ptr<GameObject>>& Roots();
   static std::string activeSceneName();
 
@@ -51,7 +54,8 @@ class SceneManager {
   // template. Throws std::runtime_error on a malformed template.
   static void LoadScene(const nlohmann::json& sceneTemplate);
   static void LoadSceneFile(const std::filesystem::path& path);
-  // Instantiates one object description (and its children) under parent.
+  // Instantiates one object description (and its children) under parent;
+  // throws std::runtime_error when they would nest deeper than kMaxDepth.
   static std::shared_ptr<GameObject> Instantiate(const nlohmann::json& objectTemplate, Transform* parent = nullptr);
   // Destroys everything, persistent objects included (the frame loop's reset).
   static void Clear();

@@ -99,6 +99,28 @@ TEST(SceneTemplates, MalformedTemplatesFailWithTheirReason) {
   }
 }
 
+// A scene of one chain of objects, depth levels deep.
+nlohmann::json Chain(int depth) {
+  nlohmann::json object = {{"name", "level" + std::to_string(depth)}};
+  for (int level = depth - 1; level >= 1; --level)
+    object = {{"name", "level" + std::to_string(level)}, {"children", nlohmann::json::array({std::move(object)})}};
+  return {{"objects", nlohmann::json::array({std::move(object)})}};
+}
+
+TEST(SceneTemplates, ObjectsNestAtMostTheDepthLimit) {
+  FrameLoop loop;
+  SceneManager::LoadScene(Chain(SceneManager::kMaxDepth));
+  EXPECT_NE(GameObject::Find("level" + std::to_string(SceneManager::kMaxDepth)), nullptr);
+  try {
+    SceneManager::LoadScene(Chain(SceneManager::kMaxDepth + 1));
+    ADD_FAILURE() << "accepted objects nested deeper than the limit";
+  } catch (const std::runtime_error& e) {
+    std::string expected = "'level" + std::to_string(SceneManager::kMaxDepth + 1) + "' nests deeper than " +
+                           std::to_string(SceneManager::kMaxDepth);
+    EXPECT_NE(std::string(e.what()).find(expected), std::string::npos) << e.what();
+  }
+}
+
 TEST(SceneTemplates, IntPropertiesKeepTheirValue) {
   FrameLoop loop;
   engine::ui::RegisterWidgetTypes();
