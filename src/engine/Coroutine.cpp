@@ -1,6 +1,7 @@
 #include "engine/Coroutine.h"
 
 #include <algorithm>
+#include <cstddef>
 
 #include "engine/Component.h"
 #include "engine/Debug.h"
@@ -71,43 +72,47 @@ std::shared_ptr<Coroutine> RoutineRunner::Start(Behaviour* owner, Routine routin
 
 void RoutineRunner::Start(Behaviour* owner, std::shared_ptr<NativeRoutine> routine) {
   Running& running = running_.emplace_back();
-  running.owner = owner;
-  if (owner) running.ownerRef = owner->weak_from_this();
-  running.routine = std::move(routine);
+  running.routine = routine.get();
+  if (owner) running.ownerId = owner->GetInstanceID();
+  held_.push_back({std::move(routine), owner, owner ? owner->weak_from_this() : std::weak_ptr<Object>(), {}});
   const std::size_t index = running_.size() - 1;
   Advance(index);
   // A routine that ended in its first step goes at once rather than at the
   // end of the next pass (unless it started others behind it).
-  if (running_.size() == index + 1 && running_[index].phase == Phase::Finished) running_.pop_back();
+  if (running_.size() == index + 1 && running_[index].phase == Phase::Finished) {
+    running_.pop_back();
+    held_.pop_back();
+  }
 }
 
 void RoutineRunner::Stop(const std::shared_ptr<Coroutine>& handle) {
   if (!handle) return;
-  for (auto& running : running_)
-    if (running.phase != Phase::Finished && running.routine->HasHandle(*handle)) Finish(running);
+  for (std::size_t i = 0; i < running_.size(); ++i)
+    if (running_[i].phase != Phase::Finished && running_[i].routine->HasHandle(*handle)) Finish(i);
 }
 
 void RoutineRunner::StopAll(const Behaviour* owner) {
-  for (auto& running : running_)
-    if (running.owner == owner && running.phase != Phase::Finished) Finish(running);
+  for (std::size_t i = 0; i < running_.size(); ++i)
+    if (held_[i].owner == owner && running_[i].phase != Phase::Finished) Finish(i);
 }
 
 void RoutineRunner::Clear() {
   // Taken out first: a released routine may start or stop others.
-  std::vector<Running> cleared = std::move(running_);
+  std::vector<Held> cleared = std::move(held_);
+  held_.clear();
   running_.clear();
-  for (auto& running : cleared) running.routine->Released();
+  for (auto& held : cleared) held.routine->Released();
   cleared.clear();
-  checkedOwner_ = nullptr;
+  ResetOwnerCheck();
   finishedPending_ = false;
   endOfFrameQueued_ = false;
 }
 
-void RoutineRunner::Finish(Running& running) {
-  running.phase = Phase::Finished;
-  running.routine->Released();
+void RoutineRunner::Finish(std::size_t index) {
+  running_[index].phase = Phase::Finished;
+  running_[index].routine->Released();
   finishedPending_ = true;
-  if (running.waitingFor) *running.waitingFor = std::monostate{};
+  DropWait(index);
 }
 
 // Inlined into the passes: it runs once per routine and frame.
@@ -128,53 +133,63 @@ void RoutineRunner::Finish(Running& running) {
   Running& running = running_[index];
   if (running.phase == Phase::Finished) return;  // stopped from inside its own step
   if (!alive) {
-    Finish(running);
+    Finish(index);
     return;
   }
   running.readyFrame = Time::frameCount() + 1;
   running.nextState = step.nextState;
   if (std::holds_alternative<std::monostate>(step.waitFor)) {
     // The common case, a wait of one frame: nothing to move.
-    if (running.waitingFor && !std::holds_alternative<std::monostate>(*running.waitingFor))
-      *running.waitingFor = std::monostate{};
+    if (running.holdsWait) DropWait(index);
     return;
   }
-  TakeWait(running, std::move(step.waitFor));
+  TakeWait(index, std::move(step.waitFor));
 }
 
-void RoutineRunner::TakeWait(Running& running, RoutineYield&& waitFor) {
-  if (!running.waitingFor) running.waitingFor = std::make_unique<RoutineYield>();
-  *running.waitingFor = std::move(waitFor);
-  if (auto* instruction = std::get_if<std::shared_ptr<YieldInstruction>>(running.waitingFor.get())) {
-    if (!*instruction) {
-      running.phase = Phase::NextFrame;
-    } else if (dynamic_cast<WaitForEndOfFrame*>(instruction->get())) {
-      running.phase = Phase::EndOfFrame;
+// What a wait lets go of may start routines, which moves the arrays: it goes
+// once the entry is consistent again.
+void RoutineRunner::DropWait(std::size_t index) {
+  if (!running_[index].holdsWait) return;
+  running_[index].holdsWait = false;
+  RoutineYield released = std::exchange(held_[index].waitingFor, std::monostate{});
+}
+
+void RoutineRunner::TakeWait(std::size_t index, RoutineYield&& waitFor) {
+  DropWait(index);
+  held_[index].waitingFor = std::move(waitFor);
+  running_[index].holdsWait = true;
+  auto* instruction = std::get_if<std::shared_ptr<YieldInstruction>>(&held_[index].waitingFor);
+  if (instruction && *instruction) {
+    YieldInstruction* waitingFor = instruction->get();
+    if (dynamic_cast<WaitForEndOfFrame*>(waitingFor)) {
+      running_[index].phase = Phase::EndOfFrame;
       endOfFrameQueued_ = true;
     } else {
-      (*instruction)->Begin();
-      running.phase = Phase::Instruction;
+      running_[index].phase = Phase::Instruction;
+      waitingFor->Begin();
     }
-  } else if (std::holds_alternative<std::shared_ptr<WebRequest>>(*running.waitingFor)) {
-    running.phase = Phase::Request;
+  } else if (std::holds_alternative<std::shared_ptr<WebRequest>>(held_[index].waitingFor)) {
+    running_[index].phase = Phase::Request;
   } else {
-    running.phase = Phase::NextFrame;
+    running_[index].phase = Phase::NextFrame;
   }
 }
 
-inline bool RoutineRunner::Satisfied(const Running& running) const {
+inline bool RoutineRunner::Satisfied(std::size_t index) const {
+  const Running& running = running_[index];
   if (running.readyFrame > Time::frameCount()) return false;
   if (running.phase == Phase::NextFrame) return true;
-  return InstructionSatisfied(running);
+  return InstructionSatisfied(index);
 }
 
-bool RoutineRunner::InstructionSatisfied(const Running& running) const {
-  switch (running.phase) {
+bool RoutineRunner::InstructionSatisfied(std::size_t index) const {
+  const RoutineYield& waitingFor = held_[index].waitingFor;
+  switch (running_[index].phase) {
     case Phase::NextFrame: return true;
-    case Phase::Instruction: return !std::get<std::shared_ptr<YieldInstruction>>(*running.waitingFor)->keepWaiting();
+    case Phase::Instruction: return !std::get<std::shared_ptr<YieldInstruction>>(waitingFor)->keepWaiting();
     case Phase::Request: {
 #ifdef QZ_HAVE_WEB_REQUEST
-      const auto& request = std::get<std::shared_ptr<WebRequest>>(*running.waitingFor);
+      const auto& request = std::get<std::shared_ptr<WebRequest>>(waitingFor);
       return !request || request->isDone();
 #else
       return true;
@@ -186,43 +201,49 @@ bool RoutineRunner::InstructionSatisfied(const Running& running) const {
   return false;
 }
 
-inline bool RoutineRunner::OwnerGone(const Running& running) {
-  if (running.owner == nullptr) return false;
-  if (running.ownerRef.expired()) return true;
-  if (running.owner == checkedOwner_ && Object::lifecycleGeneration() == checkedGeneration_) return checkedOwnerGone_;
-  return CheckOwner(running);
+inline bool RoutineRunner::OwnerGone(std::size_t index) {
+  const Running& running = running_[index];
+  if (running.ownerId == 0) return false;
+  if (running.ownerId == checkedOwnerId_ && Object::lifecycleGeneration() == checkedGeneration_ &&
+      !checkedOwner_.expired())
+    return checkedOwnerGone_;
+  return CheckOwner(index);
 }
 
-bool RoutineRunner::CheckOwner(const Running& running) {
-  checkedOwner_ = running.owner;
+bool RoutineRunner::CheckOwner(std::size_t index) {
+  const Held& held = held_[index];
+  if (held.ownerRef.expired()) return true;
+  checkedOwnerId_ = running_[index].ownerId;
+  checkedOwner_ = held.ownerRef;
   checkedGeneration_ = Object::lifecycleGeneration();
-  checkedOwnerGone_ = running.owner->destroyed() || running.owner->gameObject() == nullptr ||
-                      !running.owner->gameObject()->activeInHierarchy();
+  const Behaviour* owner = held.owner;
+  checkedOwnerGone_ = owner->destroyed() || owner->gameObject() == nullptr || !owner->gameObject()->activeInHierarchy();
   return checkedOwnerGone_;
 }
 
 // With many routines a pass is bound by memory latency rather than work, so
-// the state of the routines a few places ahead is fetched early.
-inline void RoutineRunner::PrefetchAhead(std::size_t index) const {
+// the routine and the state of the routines a few places ahead are fetched
+// early. Forced inline: as a call without effects, gcc would drop it.
+[[gnu::always_inline]] inline void RoutineRunner::PrefetchAhead(std::size_t index) const {
   constexpr std::size_t kAhead = 8;
   if (index + kAhead >= running_.size()) return;
   const Running& ahead = running_[index + kAhead];
-  __builtin_prefetch(ahead.routine.get());
+  __builtin_prefetch(ahead.routine);
   __builtin_prefetch(ahead.nextState);
 }
 
 void RoutineRunner::ResumeWaiting() {
-  checkedOwner_ = nullptr;
+  ResetOwnerCheck();
   // Routines started during this pass are appended and wait for a later frame.
   for (std::size_t i = 0; i < running_.size(); ++i) {
     PrefetchAhead(i);
     Running& running = running_[i];
-    if (running.phase == Phase::Finished || running.phase == Phase::EndOfFrame) continue;
-    if (OwnerGone(running)) {
-      Finish(running);
+    if (running.phase >= Phase::EndOfFrame) continue;  // finished, or resumed at the end of the frame
+    if (OwnerGone(i)) {
+      Finish(i);
       continue;
     }
-    if (Satisfied(running)) Advance(i);
+    if (Satisfied(i)) Advance(i);
   }
   RemoveFinished();
 }
@@ -233,13 +254,12 @@ void RoutineRunner::ResumeEndOfFrame() {
     return;
   }
   endOfFrameQueued_ = false;
-  checkedOwner_ = nullptr;
+  ResetOwnerCheck();
   std::size_t end = running_.size();
   for (std::size_t i = 0; i < end; ++i) {
-    Running& running = running_[i];
-    if (running.phase != Phase::EndOfFrame) continue;
-    if (OwnerGone(running)) {
-      Finish(running);
+    if (running_[i].phase != Phase::EndOfFrame) continue;
+    if (OwnerGone(i)) {
+      Finish(i);
       continue;
     }
     Advance(i);
@@ -250,7 +270,23 @@ void RoutineRunner::ResumeEndOfFrame() {
 void RoutineRunner::RemoveFinished() {
   if (!finishedPending_) return;
   finishedPending_ = false;
-  std::erase_if(running_, [](const Running& running) { return running.phase == Phase::Finished; });
+  // Letting go of a routine may run code that starts others: the finished
+  // routines go once the arrays are consistent again.
+  std::vector<std::shared_ptr<NativeRoutine>> released;
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < running_.size(); ++i) {
+    if (running_[i].phase == Phase::Finished) {
+      released.push_back(std::move(held_[i].routine));
+      continue;
+    }
+    if (kept != i) {
+      running_[kept] = std::move(running_[i]);
+      held_[kept] = std::move(held_[i]);
+    }
+    ++kept;
+  }
+  running_.erase(running_.begin() + static_cast<std::ptrdiff_t>(kept), running_.end());
+  held_.erase(held_.begin() + static_cast<std::ptrdiff_t>(kept), held_.end());
 }
 
 }  // namespace engine

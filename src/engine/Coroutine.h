@@ -86,37 +86,53 @@ class RoutineRunner {
   std::size_t count() const { return running_.size(); }
 
  private:
-  enum class Phase : std::uint8_t { NextFrame, EndOfFrame, Instruction, Request, Finished };
-  // Kept by value in one array, one cache line each: a pass reads the
-  // entries in order.
+  // EndOfFrame and Finished come last: a pass skips both with one test.
+  enum class Phase : std::uint8_t { NextFrame, Instruction, Request, EndOfFrame, Finished };
+  // What every pass reads, kept by value in one array that a pass walks in
+  // order; two entries share a cache line.
   struct Running {
-    Phase phase = Phase::NextFrame;
+    NativeRoutine* routine = nullptr;  // kept alive by the matching Held
+    const void* nextState = nullptr;   // fetched ahead of the routine's next step
+    std::int64_t ownerId = 0;          // the owner's instance id; 0 without an owner
     int readyFrame = 0;
-    const Behaviour* owner = nullptr;
-    const void* nextState = nullptr;
-    std::shared_ptr<NativeRoutine> routine;
-    std::weak_ptr<Object> ownerRef;
-    // Made on the routine's first wait for more than a frame, then kept.
-    std::unique_ptr<RoutineYield> waitingFor;
+    Phase phase = Phase::NextFrame;
+    bool holdsWait = false;  // the matching Held's waitingFor is set
   };
-  static_assert(sizeof(Running) <= 64);
+  static_assert(sizeof(Running) <= 32);
+  // What only starting, waiting for more than a frame, ending and the owner
+  // checks that miss the cache touch; at the same position as its Running,
+  // in a second array.
+  struct Held {
+    std::shared_ptr<NativeRoutine> routine;
+    const Behaviour* owner = nullptr;
+    std::weak_ptr<Object> ownerRef;
+    RoutineYield waitingFor;
+  };
 
   // Entries are addressed by position: a step may start routines, which
-  // moves the array.
+  // moves the arrays.
   void Advance(std::size_t index);
-  void TakeWait(Running& running, RoutineYield&& waitFor);
-  bool Satisfied(const Running& running) const;
-  bool InstructionSatisfied(const Running& running) const;
-  bool OwnerGone(const Running& running);
-  bool CheckOwner(const Running& running);
+  void TakeWait(std::size_t index, RoutineYield&& waitFor);
+  void DropWait(std::size_t index);
+  bool Satisfied(std::size_t index) const;
+  bool InstructionSatisfied(std::size_t index) const;
+  bool OwnerGone(std::size_t index);
+  bool CheckOwner(std::size_t index);
+  void ResetOwnerCheck() {
+    checkedOwnerId_ = 0;
+    checkedOwner_.reset();
+  }
   void PrefetchAhead(std::size_t index) const;
-  void Finish(Running& running);
+  void Finish(std::size_t index);
   void RemoveFinished();
 
   std::vector<Running> running_;
-  // OwnerGone's verdict for the last owner asked about, valid while the
-  // engine's lifecycle generation stays the same.
-  const Behaviour* checkedOwner_ = nullptr;
+  std::vector<Held> held_;
+  // OwnerGone's verdict for the last owner asked about (known by its
+  // instance id, which no other object reuses), valid while that owner lives
+  // and the engine's lifecycle generation stays the same.
+  std::int64_t checkedOwnerId_ = 0;
+  std::weak_ptr<Object> checkedOwner_;
   std::uint64_t checkedGeneration_ = 0;
   bool checkedOwnerGone_ = false;
   bool finishedPending_ = false;   // some routine finished since the last removal

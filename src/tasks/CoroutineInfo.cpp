@@ -1,8 +1,13 @@
 #include "tasks/CoroutineInfo.h"
 
 #include "engine/Time.h"
+#include "tasks/RecordPool.h"
 
 namespace qz {
+
+std::shared_ptr<CoroutineInfo> CoroutineInfo::Make() {
+  return std::allocate_shared<CoroutineInfo>(RecordAllocator<CoroutineInfo>{});
+}
 
 const std::shared_ptr<engine::Coroutine>& CoroutineInfo::coroutine() const {
   static const std::shared_ptr<engine::Coroutine> none;
@@ -14,7 +19,12 @@ double CoroutineInfo::elapsedTime() const { return ended_ ? 0 : engine::Time::ti
 double CoroutineInfo::PendingTime() const { return ended_ ? 0 : engine::Time::time() - lastExecuteTime_; }
 
 void CoroutineInfo::Stop() {
-  if (!ended_) stopped_ = true;
+  if (!ended_) checks_ |= kStopRequested;
+}
+
+void CoroutineInfo::SetTimeout(double deadline) {
+  timeout_ = deadline;
+  if (deadline > 0) checks_ |= kDeadline;
 }
 
 }  // namespace qz

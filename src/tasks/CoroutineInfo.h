@@ -57,31 +57,42 @@ class CoroutineInfo : private engine::NativeRoutine {
   double startTime() const { return startTime_; }
   double timeout() const { return timeout_; }  // absolute deadline; 0 = none
   double lastExecuteTime() const { return lastExecuteTime_; }
-  bool stopped() const { return stopped_; }
+  bool stopped() const { return (checks_ & kStopRequested) != 0; }
   bool ended() const { return ended_; }
   std::uint8_t delay() const { return delay_; }
   int index() const { return index_; }
   std::size_t nestingDepth() const { return enumeratorStack_.size(); }
 
+  // Makes a record whose first cache line holds, after the shared count,
+  // everything an ordinary pass reads.
+  static std::shared_ptr<CoroutineInfo> Make();
+
  private:
   friend class Coroutines;
   friend class CoroutineList;
+
+  // What the driver has to look at before a step, besides the budget.
+  enum Check : std::uint8_t { kStopRequested = 1, kDeadline = 2 };
 
   // One pass of the driver (defined with the scheduler).
   bool Resume(engine::RoutineStep& step) override;
   void Released() override { driverHandle_.EndRun(); }
   bool HasHandle(const engine::Coroutine& handle) const override { return driverHandle_.get().get() == &handle; }
 
-  // What every pass reads comes first, in the record's first cache line.
+  bool needsChecks() const { return checks_ != 0; }
+  void SetTimeout(double deadline);
+
+  // What every pass reads comes first: with the shared count and the routine
+  // table pointer in front, the first 64 bytes.
   TaskBody currentEnumerator_;        // stepped next
   Coroutines* scheduler_ = nullptr;   // the scheduler whose driver runs the record
-  double timeout_ = 0;
   double lastExecuteTime_ = 0;
-  bool stopped_ = false;
+  int index_ = -1;
+  std::uint8_t checks_ = 0;           // Check flags
   bool ended_ = false;
   bool parked_ = false;
   std::uint8_t delay_ = 0;
-  int index_ = -1;
+  double timeout_ = 0;
   std::stack<TaskBody, std::vector<TaskBody>> enumeratorStack_;  // parents of the nested body
   CoroutineNotify notifyHandler_;
   double startTime_ = 0;

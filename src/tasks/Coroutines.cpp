@@ -3,7 +3,9 @@
 #include <exception>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "engine/Debug.h"
 #include "engine/GameObject.h"
@@ -31,6 +33,19 @@ engine::RoutineYield ForEngine(TaskYield&& yielded) {
   if (auto* request = std::get_if<std::shared_ptr<engine::WebRequest>>(&yielded)) return std::move(*request);
   if (auto* other = std::get_if<std::any>(&yielded)) return std::move(*other);
   return std::monostate{};
+}
+
+// Where a kind of value sits in a body's yield slot.
+template <class T, class... Kinds>
+constexpr std::size_t IndexIn(const std::variant<Kinds...>* /*variant*/) {
+  constexpr bool matches[] = {std::is_same_v<T, Kinds>...};
+  for (std::size_t i = 0; i < sizeof...(Kinds); ++i)
+    if (matches[i]) return i;
+  return sizeof...(Kinds);
+}
+template <class T>
+constexpr std::size_t SlotOf() {
+  return IndexIn<T>(static_cast<const TaskBodySlot*>(nullptr));
 }
 
 CoroutineEvent* EventOf(TaskYield& yielded) {
@@ -90,13 +105,13 @@ std::shared_ptr<CoroutineInfo> Coroutines::Start(TaskBody enumerator, CoroutineN
 std::shared_ptr<CoroutineInfo> Coroutines::Start(TaskBody enumerator, CoroutineNotify notifyHandler,
                                                  const void* sender, double timeOut) {
   Coroutines* scheduler = instance();
-  auto coroutineInfo = std::make_shared<CoroutineInfo>();
+  auto coroutineInfo = CoroutineInfo::Make();
   coroutineInfo->self_ = coroutineInfo;
   coroutineInfo->sender_ = sender;
   coroutineInfo->currentEnumerator_ = std::move(enumerator);
   coroutineInfo->notifyHandler_ = std::move(notifyHandler);
   coroutineInfo->startTime_ = Time::time();
-  coroutineInfo->timeout_ = timeOut > 0 ? Time::time() + timeOut : 0;
+  coroutineInfo->SetTimeout(timeOut > 0 ? Time::time() + timeOut : 0);
   scheduler->coroutineList_.Add(coroutineInfo);
   scheduler->RunDriver(coroutineInfo);
   return coroutineInfo;
@@ -145,10 +160,42 @@ void Coroutines::RunDriver(const std::shared_ptr<CoroutineInfo>& coroutineInfo) 
   engine::RoutineRunner::Instance().Start(this, std::move(driver));
 }
 
+// One pass of the driver. The common pass, a record that needs no checks and
+// a body that yields nothing, reads the record's first cache line, the
+// scheduler's budget flag and the body's state, and steps the body.
+inline bool Coroutines::Drive(CoroutineInfo& info, engine::RoutineStep& step) {
+  if ((info.needsChecks() || executeAdj_) && !Admit(info)) return !info.ended_;
+  info.lastExecuteTime_ = Time::time();
+  TaskBody& body = info.currentEnumerator_;
+  if (body.valid()) [[likely]] {
+    body.Step();
+    if (body.YieldedNothing()) [[likely]] {
+      step.nextState = body.address();
+      return true;
+    }
+  }
+  return Settle(info, step);
+}
+
+// The rest of a pass whose step did not simply wait a frame.
+bool Coroutines::Settle(CoroutineInfo& info, engine::RoutineStep& step) {
+  ExecuteResult result = Stepped(info);
+  switch (result.executeState) {
+    case EExecuteState::Continue:
+      step.nextState = info.currentEnumerator_.address();
+      if (!std::holds_alternative<std::monostate>(result.current)) step.waitFor = ForEngine(std::move(result.current));
+      return true;
+    case EExecuteState::Break: Finish(info, ENotifyCause::Ok); return false;
+    case EExecuteState::Error: Finish(info, ENotifyCause::Error); return false;
+    case EExecuteState::Pending: Park(info, *EventOf(result.current)); return false;
+  }
+  return false;
+}
+
 // A stop finishes with the driver's cause, which stays Break: every other
 // cause ends the driver at once.
-inline bool Coroutines::Drive(CoroutineInfo& info, engine::RoutineStep& step) {
-  if (info.stopped_) {
+bool Coroutines::Admit(CoroutineInfo& info) {
+  if (info.stopped()) {
     Finish(info, ENotifyCause::Break);
     return false;
   }
@@ -159,28 +206,12 @@ inline bool Coroutines::Drive(CoroutineInfo& info, engine::RoutineStep& step) {
   // The budget can only be spent in a frame that follows a slow one.
   if (executeAdj_ && Postpone(info)) {
     ++info.delay_;
-    return true;
+    return false;
   }
-  ExecuteResult result = Execute(info);
-  switch (result.executeState) {
-    case EExecuteState::Continue:
-      step.nextState = info.currentEnumerator_.address();
-      if (!std::holds_alternative<std::monostate>(result.current)) step.waitFor = ForEngine(std::move(result.current));
-      return true;
-    case EExecuteState::Break:
-      Finish(info, ENotifyCause::Ok);
-      return false;
-    case EExecuteState::Error:
-      Finish(info, ENotifyCause::Error);
-      return false;
-    case EExecuteState::Pending:
-      Park(info, *EventOf(result.current));
-      return false;
-  }
-  return false;
+  return true;
 }
 
-inline bool Coroutines::Postpone(CoroutineInfo& info) {
+bool Coroutines::Postpone(CoroutineInfo& info) {
   if (executeAdj_ && !overTime_ && Time::realtimeSinceStartup() - elapsedTime_ > maxCost_) overTime_ = true;
   if (!overTime_) return false;
   if (info.delay_ >= MAX_DELAY_TIMES) {
@@ -191,47 +222,64 @@ inline bool Coroutines::Postpone(CoroutineInfo& info) {
   return DrawRandom() > info.delay_;
 }
 
-inline ExecuteResult Coroutines::Execute(CoroutineInfo& info) {
-  info.lastExecuteTime_ = Time::time();
-  if (!info.currentEnumerator_.valid() && !info.enumeratorStack_.empty()) {
-    info.currentEnumerator_ = std::move(info.enumeratorStack_.top());
-    info.enumeratorStack_.pop();
+// The step's result once the body has run (or, after a nested body ended,
+// once the parent has taken over and run).
+ExecuteResult Coroutines::Stepped(CoroutineInfo& info) {
+  TaskBody& body = info.currentEnumerator_;
+  if (!body.valid()) {
+    if (!TakeParent(info)) return {};
+    body.Step();
   }
-  if (!info.currentEnumerator_.valid()) return {};
-  bool suspended = false;
+  if (std::exception_ptr failure = body.TakeFailure()) return Fail(info, std::move(failure));
+  if (body.done()) return BodyEnded(info);
+  return Classify(info, body.TakeYielded());
+}
+
+bool Coroutines::TakeParent(CoroutineInfo& info) {
+  if (info.enumeratorStack_.empty()) return false;
+  info.currentEnumerator_ = std::move(info.enumeratorStack_.top());
+  info.enumeratorStack_.pop();
+  return true;
+}
+
+ExecuteResult Coroutines::BodyEnded(CoroutineInfo& info) {
+  info.currentEnumerator_ = {};
+  // A finished nested body hands over to its parent one frame later.
+  if (!info.enumeratorStack_.empty()) return {{}, EExecuteState::Continue};
+  return {};
+}
+
+ExecuteResult Coroutines::Classify(CoroutineInfo& info, TaskBodySlot yielded) {
+  switch (yielded.index()) {
+    case SlotOf<CoroutineEvent*>():
+      return {std::get<CoroutineEvent*>(yielded), EExecuteState::Pending};
+    case SlotOf<std::shared_ptr<CoroutineEvent>>():
+      return {std::get<std::shared_ptr<CoroutineEvent>>(std::move(yielded)), EExecuteState::Pending};
+    case SlotOf<std::shared_ptr<engine::YieldInstruction>>():
+      return {std::get<std::shared_ptr<engine::YieldInstruction>>(std::move(yielded)), EExecuteState::Continue};
+    case SlotOf<std::shared_ptr<engine::WebRequest>>():
+      return {std::get<std::shared_ptr<engine::WebRequest>>(std::move(yielded)), EExecuteState::Continue};
+    case SlotOf<TaskBody>():
+      info.enumeratorStack_.push(std::move(info.currentEnumerator_));
+      info.currentEnumerator_ = std::get<TaskBody>(std::move(yielded));
+      return {{}, EExecuteState::Continue};
+    case SlotOf<std::any>():
+      return {std::get<std::any>(std::move(yielded)), EExecuteState::Continue};
+    default:  // nothing (a failure is never left in a suspended body)
+      return {{}, EExecuteState::Continue};
+  }
+}
+
+ExecuteResult Coroutines::Fail(CoroutineInfo& info, std::exception_ptr failure) {
   try {
-    suspended = info.currentEnumerator_.Resume();
-  } catch (const std::exception& failure) {
-    engine::Debug::LogException(failure);
-    return Fail(info, failure.what());
+    std::rethrow_exception(std::move(failure));
+  } catch (const std::exception& thrown) {
+    engine::Debug::LogException(thrown);
+    info.errorMessage_ = thrown.what();
   } catch (...) {
-    std::string message = "unknown failure in a task body";
-    engine::Debug::LogException(message);
-    return Fail(info, std::move(message));
+    info.errorMessage_ = "unknown failure in a task body";
+    engine::Debug::LogException(info.errorMessage_);
   }
-  TaskYield& yielded = info.currentEnumerator_.promise().yielded;
-  if (suspended && std::holds_alternative<std::monostate>(yielded)) return {{}, EExecuteState::Continue};
-  if (!suspended) {
-    info.currentEnumerator_ = {};
-    // A finished nested body hands over to its parent one frame later.
-    if (!info.enumeratorStack_.empty()) return {{}, EExecuteState::Continue};
-    return {};
-  }
-  return Classify(info, std::exchange(yielded, std::monostate{}));
-}
-
-ExecuteResult Coroutines::Classify(CoroutineInfo& info, TaskYield yielded) {
-  if (EventOf(yielded)) return {std::move(yielded), EExecuteState::Pending};
-  if (auto* nested = std::get_if<TaskBody>(&yielded)) {
-    info.enumeratorStack_.push(std::move(info.currentEnumerator_));
-    info.currentEnumerator_ = std::move(*nested);
-    return {{}, EExecuteState::Continue};
-  }
-  return {std::move(yielded), EExecuteState::Continue};
-}
-
-ExecuteResult Coroutines::Fail(CoroutineInfo& info, std::string message) {
-  info.errorMessage_ = std::move(message);
   info.currentEnumerator_ = {};
   return {{}, EExecuteState::Error};
 }

@@ -95,10 +95,16 @@ class Coroutines final : public engine::Behaviour {
   void RunDriver(const std::shared_ptr<CoroutineInfo>& coroutineInfo);
   // One pass of the driver; false once the driver has ended.
   bool Drive(CoroutineInfo& info, engine::RoutineStep& step);
+  bool Settle(CoroutineInfo& info, engine::RoutineStep& step);
+  // Stop, deadline and budget: true if the record is stepped in this pass;
+  // otherwise it has finished or waits another frame.
+  bool Admit(CoroutineInfo& coroutineInfo);
   bool Postpone(CoroutineInfo& coroutineInfo);
-  ExecuteResult Execute(CoroutineInfo& coroutineInfo);
-  static ExecuteResult Classify(CoroutineInfo& coroutineInfo, TaskYield yielded);
-  static ExecuteResult Fail(CoroutineInfo& coroutineInfo, std::string message);
+  ExecuteResult Stepped(CoroutineInfo& coroutineInfo);
+  static bool TakeParent(CoroutineInfo& coroutineInfo);
+  static ExecuteResult BodyEnded(CoroutineInfo& coroutineInfo);
+  static ExecuteResult Classify(CoroutineInfo& coroutineInfo, TaskBodySlot yielded);
+  static ExecuteResult Fail(CoroutineInfo& coroutineInfo, std::exception_ptr failure);
   void Finish(CoroutineInfo& coroutineInfo, ENotifyCause cause);
   static void Park(CoroutineInfo& coroutineInfo, CoroutineEvent& event);
   static int DrawRandom();

@@ -16,7 +16,14 @@
 namespace qz {
 
 class CoroutineEvent;
+class TaskBody;
 class TaskBodyPromise;
+
+// What a body's state holds after a step: what it yielded, or, once it has
+// ended by throwing, the failure (see TaskBodyPromise).
+using TaskBodySlot = std::variant<std::monostate, CoroutineEvent*, std::shared_ptr<CoroutineEvent>,
+                                  std::shared_ptr<engine::YieldInstruction>, std::shared_ptr<engine::WebRequest>,
+                                  TaskBody, std::any, std::exception_ptr>;
 
 // The body of a scheduler task, written as a C++20 coroutine. Each co_yield
 // ends one slice of work and says what the task waits for:
@@ -55,6 +62,16 @@ class TaskBody {
   // Runs the body to its next co_yield; false once it has ended. A failure
   // thrown in the body is rethrown here.
   inline bool Resume();
+  // The same without rethrowing: a failure stays in the body for TakeFailure.
+  void Step() {
+    if (!done()) handle_.resume();
+  }
+  // Suspended, having yielded nothing (wait one frame).
+  inline bool YieldedNothing() const;
+  // The failure that ended the body, if any; taken out.
+  inline std::exception_ptr TakeFailure();
+  // What the body yielded last; taken out.
+  inline TaskBodySlot TakeYielded();
   // The body's state in memory (to fetch it ahead of a step).
   void* address() const { return handle_.address(); }
   // Holds what the body yielded last.
@@ -72,7 +89,6 @@ class TaskBody {
 using TaskYield = std::variant<std::monostate, CoroutineEvent*, std::shared_ptr<CoroutineEvent>,
                                std::shared_ptr<engine::YieldInstruction>, std::shared_ptr<engine::WebRequest>,
                                TaskBody, std::any>;
-
 namespace detail {
 
 template <class T>
@@ -96,14 +112,14 @@ struct IsTaskYieldKind<std::shared_ptr<T>> : std::is_base_of<engine::YieldInstru
 
 class TaskBodyPromise {
  public:
-  TaskYield yielded;
-  std::exception_ptr failure;
+  // One slot for both keeps the body's state small.
+  TaskBodySlot yielded;
 
   TaskBody get_return_object() { return TaskBody(TaskBody::Handle::from_promise(*this)); }
   std::suspend_always initial_suspend() noexcept { return {}; }
   std::suspend_always final_suspend() noexcept { return {}; }
   void return_void() {}
-  void unhandled_exception() { failure = std::current_exception(); }
+  void unhandled_exception() { yielded = std::current_exception(); }
 
   // A null value of any kind counts as nothing: wait one frame.
   std::suspend_always yield_value(std::nullptr_t) {
@@ -152,10 +168,26 @@ class TaskBodyPromise {
 bool TaskBody::Resume() {
   if (done()) return false;
   handle_.resume();
-  TaskBodyPromise& state = handle_.promise();
-  if (state.failure) std::rethrow_exception(std::exchange(state.failure, nullptr));
-  return !handle_.done();
+  if (!handle_.done()) return true;
+  if (std::exception_ptr failure = TakeFailure()) std::rethrow_exception(std::move(failure));
+  return false;
 }
+
+bool TaskBody::YieldedNothing() const {
+  return !handle_.done() && std::holds_alternative<std::monostate>(handle_.promise().yielded);
+}
+
+std::exception_ptr TaskBody::TakeFailure() {
+  if (!handle_) return nullptr;
+  TaskBodySlot& slot = handle_.promise().yielded;
+  auto* failure = std::get_if<std::exception_ptr>(&slot);
+  if (!failure) return nullptr;
+  std::exception_ptr taken = std::move(*failure);
+  slot = std::monostate{};
+  return taken;
+}
+
+TaskBodySlot TaskBody::TakeYielded() { return std::exchange(handle_.promise().yielded, std::monostate{}); }
 
 TaskBodyPromise& TaskBody::promise() const { return handle_.promise(); }
 
