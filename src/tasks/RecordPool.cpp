@@ -22,7 +22,7 @@ void* RecordPool::Allocate(std::size_t size) {
 
 void RecordPool::Deallocate(void* block, std::size_t size) {
   if (size > kBlockSize) {
-    ::operator delete(block, size, std::align_val_t{kAlignment});
+    ::operator delete(block, std::align_val_t{kAlignment});
     return;
   }
   std::lock_guard lock(mutex_);
