@@ -211,7 +211,8 @@ void RMSWebLoad::Reset() {
     shared.totalDownloadSize = 0;
     shared.downloadedSize = 0;
     shared.decompressQueue.clear();
-    decompressing = shared.decompressCoroutine;
+    // Forgotten with the batch: a stopped task never resumes its body.
+    decompressing.swap(shared.decompressCoroutine);
     shared.totalDecompressCount = 0;
     shared.decompressedCount = 0;
   }

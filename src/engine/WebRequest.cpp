@@ -96,9 +96,10 @@ void WebRequest::OnComplete(const HttpResult& transfer) {
     result_ = Result::Success;
     if (handler_ == Handler::Texture) DecodeTexture();
   }
-  done_.store(true, std::memory_order_release);
-  done_.notify_all();
+  done_.store(true, std::memory_order_release);  // the operation's waiters read the results
   operation_->Complete();
+  completed_.store(true, std::memory_order_release);
+  completed_.notify_all();
 }
 
 void WebRequest::DecodeTexture() {
@@ -116,7 +117,7 @@ void WebRequest::Abort() {
 
 void WebRequest::WaitForCompletion() const {
   if (!operation_) throw std::logic_error("WebRequest: " + url_ + " was never sent");
-  while (!done_.load(std::memory_order_acquire)) done_.wait(false, std::memory_order_acquire);
+  while (!completed_.load(std::memory_order_acquire)) completed_.wait(false, std::memory_order_acquire);
 }
 
 WebRequest::Result WebRequest::result() const { return isDone() ? result_ : Result::InProgress; }

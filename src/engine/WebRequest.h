@@ -86,6 +86,8 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
 
   std::atomic<std::uint64_t> downloaded_{0}, downloadTotal_{0}, uploaded_{0}, uploadTotal_{0};
   std::atomic<bool> done_{false};
+  // Set after the operation has completed as well: what WaitForCompletion waits for.
+  std::atomic<bool> completed_{false};
 };
 
 }  // namespace engine

@@ -2,7 +2,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "compression/CompressManager.h"
@@ -24,6 +27,16 @@ std::string Content(std::size_t length, char seed) {
   std::string bytes(length, '\0');
   for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<char>(seed + (i % 11) * (i % 5));
   return bytes;
+}
+
+// Waits in real time without stepping a frame, so that no task moves on.
+bool WaitWithoutFrames(const std::function<bool()>& condition, double seconds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 // A loopback server with LZ4-packed bundles, an empty data folder and a
@@ -150,21 +163,37 @@ TEST_F(RMSWebLoadTest, TransfersEndingInOneFrameAreDecompressedOneAfterTheOtherI
   EXPECT_FALSE(otherInstalledAtFirstCallback) << "one decompression at a time";
 }
 
+// The server holds every request until the test lets one go, so each
+// release frees exactly one place and the next waiting transfer must come.
 TEST_F(RMSWebLoadTest, AtMostTheSetNumberOfTransfersRunAtOnceAndTheOthersWaitInOrder) {
   RMSWebLoad::SetMaxConcurrentTransfers(2);
   std::vector<BundleInfo> infos;
   for (int i = 0; i < 6; ++i) {
     infos.push_back(Publish("b" + std::to_string(i), Content(2000, static_cast<char>('a' + i))));
-    server_.Delay("/b" + std::to_string(i) + ".unity3d", std::chrono::milliseconds(100));
+    server_.Hold("/b" + std::to_string(i) + ".unity3d");
   }
   for (const auto& info : infos) Download(info);
+  auto arrived = [this](std::size_t count) {
+    return loop_.StepUntil([&] { return server_.RequestedPaths().size() >= count; }, 20);
+  };
+
+  ASSERT_TRUE(arrived(2));
+  auto paths = server_.RequestedPaths();
+  // The first two run at once, so either may reach the server first.
+  EXPECT_EQ(std::set<std::string>(paths.begin(), paths.end()),
+            (std::set<std::string>{"/b0.unity3d", "/b1.unity3d"}));
+  for (std::size_t next = 2; next < infos.size(); ++next) {
+    server_.Release(paths[next - 2]);
+    ASSERT_TRUE(arrived(next + 1)) << "a released transfer makes room for the next one";
+    paths = server_.RequestedPaths();
+    EXPECT_EQ(paths[next], "/b" + std::to_string(next) + ".unity3d");
+  }
+  for (const auto& path : paths) server_.Release(path);
+
   ASSERT_TRUE(RunBatch());
   EXPECT_EQ(finished_.size(), 6u);
   EXPECT_LE(server_.maxConcurrentRequests(), 2);
-  const auto paths = server_.RequestedPaths();
-  ASSERT_EQ(paths.size(), 6u);
-  EXPECT_EQ(paths.front(), "/b0.unity3d");
-  EXPECT_EQ(paths.back(), "/b5.unity3d");
+  EXPECT_EQ(server_.RequestedPaths().size(), 6u);
 }
 
 TEST_F(RMSWebLoadTest, ResourcePacksAreUnpackedIntoTheDataFolder) {
@@ -208,6 +237,26 @@ TEST_F(RMSWebLoadTest, ACorruptStreamEndsTheBatchAsADecompressionFailure) {
   Download(next);
   ASSERT_TRUE(RunBatch()) << "a decompression failure is not sticky";
   EXPECT_EQ(finished_, std::vector<std::string>{"next"});
+}
+
+// A transfer error that arrives while a file is being decompressed ends the
+// batch once: the decompression stopped with it is no work for the next poll.
+TEST_F(RMSWebLoadTest, AnErrorDuringADecompressionEndsTheBatchOnce) {
+  auto good = Publish("good", Content(100, 'g'));
+  auto broken = Publish("broken", Content(100, 'q'));
+  server_.RespondWithStatus("/broken.unity3d", 500);
+  server_.Hold("/broken.unity3d");
+  Download(good);
+  Download(broken);
+  ASSERT_TRUE(loop_.StepUntil([] { return RMSWebLoad::totalDecompressCount() == 1; }, 20));
+  EXPECT_FALSE(RMSWebLoad::done()) << "this poll starts decompressing good";
+  server_.Release("/broken.unity3d");
+  // No frame passes from here on, so the decompression task stays where it is.
+  ASSERT_TRUE(WaitWithoutFrames([] { return !RMSWebLoad::errorMsg().empty(); }, 20));
+  EXPECT_TRUE(RMSWebLoad::done());
+  ASSERT_EQ(loadErrors_.size(), 1u);
+  EXPECT_TRUE(RMSWebLoad::done()) << "an empty batch ends at once";
+  EXPECT_EQ(loadErrors_.size(), 1u) << "the stopped decompression left no work behind";
 }
 
 // Faults of the transfer: each ends the batch with its message, and the

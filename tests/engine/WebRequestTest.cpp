@@ -58,6 +58,23 @@ TEST_F(WebRequestTest, GetKeepsTextBytesAndHeaders) {
   EXPECT_EQ(request->downloadedBytes(), 15u);
 }
 
+// WaitForCompletion returns once the operation is done too, even when it is
+// called the moment the request turns done (here: right after polling).
+TEST_F(WebRequestTest, TheOperationIsDoneWhenWaitingEnds) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "small.txt", "x");
+  for (int i = 0; i < 500; ++i) {
+    auto request = WebRequest::Get("file://" + (dir / "small.txt").string());
+    auto operation = request->SendWebRequest();
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!request->isDone() && std::chrono::steady_clock::now() < deadline) {
+      // no sleep: the wait below starts as soon as the request turns done
+    }
+    request->WaitForCompletion();
+    ASSERT_TRUE(operation->isDone()) << "request " << i;
+  }
+}
+
 TEST_F(WebRequestTest, MainThreadCanPollUntilDone) {
   server.Delay("/text", std::chrono::milliseconds(50));
   auto request = WebRequest::Get(server.Url("/text"));

@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 #include "engine/CertificateAuthority.h"
@@ -11,18 +12,26 @@
 namespace testsupport {
 namespace {
 
-int LocalPort(const sockaddr_in& address) { return ntohs(address.sin_port); }
+std::string AddressText(const sockaddr_in& address) {
+  char text[INET_ADDRSTRLEN] = {};
+  return inet_ntop(AF_INET, &address.sin_addr, text, sizeof text) ? text : "";
+}
 
-// The accepted socket of one connection, found by its two ports, so that a
-// fault can reset it: cpp-httplib does not hand its sockets to handlers.
-int FindConnectionSocket(int serverPort, int remotePort) {
+// The accepted socket of one connection, found among the process's
+// descriptors by both its ends, so that a fault can reset it: cpp-httplib
+// does not hand its sockets to handlers. While the request is being answered
+// its connection is open, so exactly one socket has these two ends.
+int FindConnectionSocket(int serverPort, const std::string& remoteAddress, int remotePort) {
   for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
     int fd = std::stoi(entry.path().filename().string());
     sockaddr_in local{}, peer{};
     socklen_t localSize = sizeof local, peerSize = sizeof peer;
     if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &localSize) != 0 || local.sin_family != AF_INET) continue;
-    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0) continue;
-    if (LocalPort(local) == serverPort && LocalPort(peer) == remotePort) return fd;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peerSize) != 0 || peer.sin_family != AF_INET) continue;
+    if (ntohs(local.sin_port) == serverPort && AddressText(local) == "127.0.0.1" && ntohs(peer.sin_port) == remotePort &&
+        AddressText(peer) == remoteAddress) {
+      return fd;
+    }
   }
   return -1;
 }
@@ -37,6 +46,14 @@ void ResetConnection(int fd) {
 }
 
 }  // namespace
+
+LoopbackServer::InFlight::InFlight(LoopbackServer& server) : server_(server) {
+  int now = server_.concurrent_.fetch_add(1) + 1;
+  for (int seen = server_.maxConcurrent_.load(); now > seen && !server_.maxConcurrent_.compare_exchange_weak(seen, now);) {
+  }
+}
+
+LoopbackServer::InFlight::~InFlight() { server_.concurrent_.fetch_sub(1); }
 
 LoopbackServer::LoopbackServer(Tls tls) {
   if (tls == Tls::On) {
@@ -55,9 +72,11 @@ LoopbackServer::LoopbackServer(Tls tls) {
   if (!server_->is_valid()) throw std::runtime_error("LoopbackServer: cannot set up the " + scheme_ + " server");
   server_->set_pre_routing_handler(
       [this](const httplib::Request& request, httplib::Response& response) { return BeforeRouting(request, response); });
-  server_->set_logger([this](const httplib::Request&, const httplib::Response&) { AfterResponse(); });
-  // Idle connections close at once, so that stopping never waits for them.
-  server_->set_keep_alive_timeout(0);
+  // One request per connection: no connection sits idle when the server
+  // stops. A fresh connection is given plenty of time for its request,
+  // however busy the machine is.
+  server_->set_keep_alive_max_count(1);
+  server_->set_keep_alive_timeout(5);
   port_ = server_->bind_to_any_port("127.0.0.1");
   if (port_ <= 0) throw std::runtime_error("LoopbackServer: cannot bind 127.0.0.1");
   thread_ = std::thread([this] { server_->listen_after_bind(); });
@@ -69,7 +88,11 @@ LoopbackServer::LoopbackServer(Tls tls) {
 }
 
 LoopbackServer::~LoopbackServer() {
-  stopping_.store(true);
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
   server_->stop();
   if (thread_.joinable()) thread_.join();
 }
@@ -81,11 +104,18 @@ void LoopbackServer::ServeFolder(const std::filesystem::path& root, const std::s
 }
 
 void LoopbackServer::Get(const std::string& pattern, httplib::Server::Handler handler) {
-  server_->Get(pattern, std::move(handler));
+  server_->Get(pattern, Counted(std::move(handler)));
 }
 
 void LoopbackServer::Post(const std::string& pattern, httplib::Server::Handler handler) {
-  server_->Post(pattern, std::move(handler));
+  server_->Post(pattern, Counted(std::move(handler)));
+}
+
+httplib::Server::Handler LoopbackServer::Counted(httplib::Server::Handler handler) {
+  return [this, handler = std::move(handler)](const httplib::Request& request, httplib::Response& response) {
+    InFlight inFlight(*this);
+    handler(request, response);
+  };
 }
 
 void LoopbackServer::RespondWithStatus(const std::string& path, int status) {
@@ -117,6 +147,19 @@ void LoopbackServer::Delay(const std::string& path, std::chrono::milliseconds de
   faults_[path].delay = delay;
 }
 
+void LoopbackServer::Hold(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  faults_[path].held = true;
+}
+
+void LoopbackServer::Release(const std::string& path) {
+  {
+    std::lock_guard lock(mutex_);
+    faults_[path].held = false;
+  }
+  changed_.notify_all();
+}
+
 std::string LoopbackServer::Url(const std::string& path) const {
   return scheme_ + "://127.0.0.1:" + std::to_string(port_) + path;
 }
@@ -126,26 +169,35 @@ std::vector<std::string> LoopbackServer::RequestedPaths() const {
   return requestedPaths_;
 }
 
-void LoopbackServer::SleepUnlessStopping(std::chrono::milliseconds delay) const {
-  auto until = std::chrono::steady_clock::now() + delay;
-  while (!stopping_.load() && std::chrono::steady_clock::now() < until) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+void LoopbackServer::SleepUnlessStopping(std::chrono::milliseconds delay) {
+  if (delay.count() <= 0) return;
+  std::unique_lock lock(mutex_);
+  changed_.wait_for(lock, delay, [this] { return stopping_; });
 }
 
-void LoopbackServer::AfterResponse() { concurrent_.fetch_sub(1); }
+void LoopbackServer::WaitWhileHeld(const std::string& path) {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, [&] {
+    auto it = faults_.find(path);
+    return stopping_ || it == faults_.end() || !it->second.held;
+  });
+}
+
+LoopbackServer::Fault LoopbackServer::Admit(const std::string& path) {
+  {
+    std::lock_guard lock(mutex_);
+    requestedPaths_.push_back(path);
+  }
+  WaitWhileHeld(path);
+  std::lock_guard lock(mutex_);
+  auto it = faults_.find(path);
+  return it != faults_.end() ? it->second : Fault{};
+}
 
 httplib::Server::HandlerResponse LoopbackServer::BeforeRouting(const httplib::Request& request,
                                                                httplib::Response& response) {
-  int now = concurrent_.fetch_add(1) + 1;
-  for (int seen = maxConcurrent_.load(); now > seen && !maxConcurrent_.compare_exchange_weak(seen, now);) {
-  }
-  Fault fault;
-  {
-    std::lock_guard lock(mutex_);
-    requestedPaths_.push_back(request.path);
-    if (auto it = faults_.find(request.path); it != faults_.end()) fault = it->second;
-  }
+  InFlight inFlight(*this);
+  Fault fault = Admit(request.path);
   SleepUnlessStopping(fault.delay);
 
   switch (fault.kind) {
@@ -156,14 +208,19 @@ httplib::Server::HandlerResponse LoopbackServer::BeforeRouting(const httplib::Re
       response.set_content("status " + std::to_string(fault.status) + " for " + request.path, "text/plain");
       return httplib::Server::HandlerResponse::Handled;
     case Fault::Kind::Reset: {
-      int serverPort = port_, remotePort = request.remote_port;
       auto body = std::make_shared<std::string>(fault.body);
       std::size_t before = fault.count;
       response.set_content_provider(
           body->size(), "application/octet-stream",
-          [body, before, serverPort, remotePort](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+          [body, before, serverPort = port_, remoteAddress = request.remote_addr, remotePort = request.remote_port](
+              std::size_t offset, std::size_t, httplib::DataSink& sink) {
             if (offset < before) return sink.write(body->data() + offset, before - offset);
-            if (int fd = FindConnectionSocket(serverPort, remotePort); fd >= 0) ResetConnection(fd);
+            if (int fd = FindConnectionSocket(serverPort, remoteAddress, remotePort); fd >= 0) {
+              ResetConnection(fd);
+            } else {
+              std::fprintf(stderr, "LoopbackServer: no socket to reset for %s:%d; the connection just closes\n",
+                           remoteAddress.c_str(), remotePort);
+            }
             return false;
           });
       return httplib::Server::HandlerResponse::Handled;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -21,6 +22,10 @@ namespace testsupport {
 // starts in the constructor and stops in the destructor. With TLS, its
 // certificate is signed by a CA generated for this server; caFile() is that
 // CA's PEM file, for clients that should trust it.
+//
+// Every connection carries one request and closes after its answer, so no
+// idle connection outlives a test and a client never reuses one that the
+// server is about to close.
 class LoopbackServer {
  public:
   enum class Tls { Off, On };
@@ -44,6 +49,10 @@ class LoopbackServer {
   void TruncateBody(const std::string& path, std::string body, std::size_t announcedLength);
   // Waits before answering that path (whatever answers it).
   void Delay(const std::string& path, std::chrono::milliseconds delay);
+  // Requests for that path wait until Release(path) (or the server stops);
+  // they are listed in RequestedPaths() as soon as they arrive.
+  void Hold(const std::string& path);
+  void Release(const std::string& path);
 
   int port() const { return port_; }
   // "http://127.0.0.1:PORT" + path (https with TLS).
@@ -53,7 +62,9 @@ class LoopbackServer {
 
   // Paths requested so far, in arrival order.
   std::vector<std::string> RequestedPaths() const;
-  // The most requests that were being answered at the same time.
+  // The most requests that were being answered at the same time: a request
+  // counts while the server waits, delays or runs a handler for it, and no
+  // longer once its answer has been handed over for sending.
   int maxConcurrentRequests() const { return maxConcurrent_.load(); }
 
  private:
@@ -63,11 +74,27 @@ class LoopbackServer {
     std::string body;
     std::size_t count = 0;  // bytes before reset / announced length
     std::chrono::milliseconds delay{0};
+    bool held = false;
   };
 
+  // Counts one request being answered for as long as it lives.
+  class InFlight {
+   public:
+    explicit InFlight(LoopbackServer& server);
+    ~InFlight();
+    InFlight(const InFlight&) = delete;
+    InFlight& operator=(const InFlight&) = delete;
+
+   private:
+    LoopbackServer& server_;
+  };
+
+  httplib::Server::Handler Counted(httplib::Server::Handler handler);
   httplib::Server::HandlerResponse BeforeRouting(const httplib::Request& request, httplib::Response& response);
-  void AfterResponse();
-  void SleepUnlessStopping(std::chrono::milliseconds delay) const;
+  // Lists a request, lets it wait while its path is held, then gives its fault.
+  Fault Admit(const std::string& path);
+  void WaitWhileHeld(const std::string& path);
+  void SleepUnlessStopping(std::chrono::milliseconds delay);
 
   TempDir dir_;
   std::unique_ptr<httplib::Server> server_;
@@ -76,10 +103,11 @@ class LoopbackServer {
   int port_ = 0;
   std::thread thread_;
 
-  mutable std::mutex mutex_;
+  mutable std::mutex mutex_;  // guards faults_, requestedPaths_ and stopping_
+  std::condition_variable changed_;  // a release, or the server stopping
   std::map<std::string, Fault> faults_;
   std::vector<std::string> requestedPaths_;
-  std::atomic<bool> stopping_{false};
+  bool stopping_ = false;
   std::atomic<int> concurrent_{0};
   std::atomic<int> maxConcurrent_{0};
 };
