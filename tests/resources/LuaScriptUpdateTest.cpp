@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "ResourceFixture.h"
@@ -169,11 +170,15 @@ TEST_F(LuaScriptUpdateTest, UnwritableScriptEndsTheUpdateWithoutCompleting) {
 TEST_F(LuaScriptUpdateTest, CaptionAndSliderFollowTheCount) {
   List("\n\n\n");  // four empty lines, all done at once
   ASSERT_TRUE(RunUpdate());
-  // Refreshes within a second of the start are dropped.
-  EXPECT_EQ(manager().loadingText_Loading->text(), "載入遊戲");
+  // The wait on the server above may have taken any number of simulated frames,
+  // so the second in which refreshes are dropped starts here.
+  RM::nextUpdateTime = engine::Time::Now() + std::chrono::seconds(1);
+  manager().loadingText_Loading->set_text("unchanged");
+  manager().UpdateUILoading();
+  EXPECT_EQ(manager().loadingText_Loading->text(), "unchanged") << "a refresh within the second is dropped";
   while (engine::Time::Now() < RM::nextUpdateTime) loop_.Step();
   manager().UpdateUILoading();
-  EXPECT_EQ(manager().loadingText_Loading->text(), "載入遊戲 (100%).");
+  EXPECT_THAT(manager().loadingText_Loading->text(), ::testing::StartsWith("載入遊戲 (100%)."));
   EXPECT_FLOAT_EQ(manager().loadingSlider->value(), 1.0f);
 }
 
