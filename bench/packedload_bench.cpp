@@ -109,7 +109,6 @@ bool UpdateWithPackedLoader(const fs::path& dataFolder) {
     return RM::checkImageDone && RM::imageTotalDownloadSize() == 0 && RM::imageTotalDecompressCount() == 0;
   };
   while (!ended() && std::chrono::steady_clock::now() < deadline) loop.Step();
-  std::fprintf(stderr, "frames %d\n", engine::Time::frameCount());
   return ended() && RM::state() == RM::EState::Normal;
 }
 
