@@ -11,10 +11,10 @@ std::shared_ptr<CoroutineInfo> CoroutineInfo::Make() {
 
 const std::shared_ptr<engine::Coroutine>& CoroutineInfo::coroutine() const {
   static const std::shared_ptr<engine::Coroutine> none;
-  return parked_ ? none : driverHandle_.get();
+  return parked_ ? none : cold_->driverHandle.get();
 }
 
-double CoroutineInfo::elapsedTime() const { return ended_ ? 0 : engine::Time::time() - startTime_; }
+double CoroutineInfo::elapsedTime() const { return ended_ ? 0 : engine::Time::time() - cold_->startTime; }
 
 double CoroutineInfo::PendingTime() const { return ended_ ? 0 : engine::Time::time() - lastExecuteTime_; }
 
@@ -23,7 +23,7 @@ void CoroutineInfo::Stop() {
 }
 
 void CoroutineInfo::SetTimeout(double deadline) {
-  timeout_ = deadline;
+  cold_->timeout = deadline;
   if (deadline > 0) checks_ |= kDeadline;
 }
 

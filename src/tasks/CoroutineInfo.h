@@ -34,7 +34,7 @@ class Coroutines;
 //
 // The engine steps the record itself: each engine step is one pass of the
 // scheduler's driver over it, so a task needs no engine routine of its own.
-class CoroutineInfo : private engine::NativeRoutine {
+class CoroutineInfo final : private engine::NativeRoutine {
  public:
   CoroutineInfo() = default;
   CoroutineInfo(const CoroutineInfo&) = delete;
@@ -43,8 +43,8 @@ class CoroutineInfo : private engine::NativeRoutine {
   // The engine routine that currently drives this task; null while the task
   // is parked on an event.
   const std::shared_ptr<engine::Coroutine>& coroutine() const;
-  const void* sender() const { return sender_; }
-  const std::string& errorMessage() const { return errorMessage_; }
+  const void* sender() const { return cold_->sender; }
+  const std::string& errorMessage() const { return cold_->errorMessage; }
 
   // Game time since Start; 0 once ended.
   double elapsedTime() const;
@@ -54,17 +54,18 @@ class CoroutineInfo : private engine::NativeRoutine {
   // Asks the task to stop at its next pass (no effect once ended).
   void Stop();
 
-  double startTime() const { return startTime_; }
-  double timeout() const { return timeout_; }  // absolute deadline; 0 = none
+  double startTime() const { return cold_->startTime; }
+  double timeout() const { return cold_->timeout; }  // absolute deadline; 0 = none
   double lastExecuteTime() const { return lastExecuteTime_; }
   bool stopped() const { return (checks_ & kStopRequested) != 0; }
   bool ended() const { return ended_; }
   std::uint8_t delay() const { return delay_; }
   int index() const { return index_; }
-  std::size_t nestingDepth() const { return enumeratorStack_.size(); }
+  std::size_t nestingDepth() const { return cold_->enumeratorStack.size(); }
 
-  // Makes a record whose first cache line holds, after the shared count,
-  // everything an ordinary pass reads.
+  // Makes a record that, with its shared count, fills one cache-line block
+  // of the record pool: everything an ordinary pass reads. The rest lives in
+  // a part of its own.
   static std::shared_ptr<CoroutineInfo> Make();
 
  private:
@@ -76,14 +77,14 @@ class CoroutineInfo : private engine::NativeRoutine {
 
   // One pass of the driver (defined with the scheduler).
   bool Resume(engine::RoutineStep& step) override;
-  void Released() override { driverHandle_.EndRun(); }
-  bool HasHandle(const engine::Coroutine& handle) const override { return driverHandle_.get().get() == &handle; }
+  void Released() override { cold_->driverHandle.EndRun(); }
+  bool HasHandle(const engine::Coroutine& handle) const override { return cold_->driverHandle.get().get() == &handle; }
 
   bool needsChecks() const { return checks_ != 0; }
   void SetTimeout(double deadline);
 
-  // What every pass reads comes first: with the shared count and the routine
-  // table pointer in front, the first 64 bytes.
+  // What every pass reads: with the shared count and the routine table
+  // pointer in front, exactly one 64-byte pool block.
   TaskBody currentEnumerator_;        // stepped next
   Coroutines* scheduler_ = nullptr;   // the scheduler whose driver runs the record
   double lastExecuteTime_ = 0;
@@ -92,14 +93,20 @@ class CoroutineInfo : private engine::NativeRoutine {
   bool ended_ = false;
   bool parked_ = false;
   std::uint8_t delay_ = 0;
-  double timeout_ = 0;
-  std::stack<TaskBody, std::vector<TaskBody>> enumeratorStack_;  // parents of the nested body
-  CoroutineNotify notifyHandler_;
-  double startTime_ = 0;
-  engine::RoutineHandle driverHandle_;   // of the current (or last) driver
-  const void* sender_ = nullptr;
-  std::string errorMessage_;
-  std::weak_ptr<CoroutineInfo> self_;    // what completion handlers and events are given
+  // The rest, read when a task starts, ends, nests, is stopped by its sender
+  // or has a deadline (the kDeadline check says when to look), kept apart so
+  // that a pass over many records streams only their first lines.
+  struct Cold {
+    double timeout = 0;
+    std::stack<TaskBody, std::vector<TaskBody>> enumeratorStack;  // parents of the nested body
+    CoroutineNotify notifyHandler;
+    double startTime = 0;
+    engine::RoutineHandle driverHandle;  // of the current (or last) driver
+    const void* sender = nullptr;
+    std::string errorMessage;
+    std::weak_ptr<CoroutineInfo> self;   // what completion handlers and events are given
+  };
+  std::unique_ptr<Cold> cold_ = std::make_unique<Cold>();
 };
 
 }  // namespace qz

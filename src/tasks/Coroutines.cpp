@@ -106,11 +106,11 @@ std::shared_ptr<CoroutineInfo> Coroutines::Start(TaskBody enumerator, CoroutineN
                                                  const void* sender, double timeOut) {
   Coroutines* scheduler = instance();
   auto coroutineInfo = CoroutineInfo::Make();
-  coroutineInfo->self_ = coroutineInfo;
-  coroutineInfo->sender_ = sender;
+  coroutineInfo->cold_->self = coroutineInfo;
+  coroutineInfo->cold_->sender = sender;
   coroutineInfo->currentEnumerator_ = std::move(enumerator);
-  coroutineInfo->notifyHandler_ = std::move(notifyHandler);
-  coroutineInfo->startTime_ = Time::time();
+  coroutineInfo->cold_->notifyHandler = std::move(notifyHandler);
+  coroutineInfo->cold_->startTime = Time::time();
   coroutineInfo->SetTimeout(timeOut > 0 ? Time::time() + timeOut : 0);
   scheduler->coroutineList_.Add(coroutineInfo);
   scheduler->RunDriver(coroutineInfo);
@@ -138,7 +138,7 @@ void Coroutines::StopCoroutine() {
 void Coroutines::StopCoroutine(const void* sender) {
   const CoroutineList& list = instance()->coroutineList_;
   for (int slot = 0; slot < list.count(); ++slot)
-    if (list.at(slot)->sender_ == sender) list.at(slot)->Stop();
+    if (list.at(slot)->cold_->sender == sender) list.at(slot)->Stop();
 }
 
 int Coroutines::coroutineCount() { return instance()->coroutineList_.count(); }
@@ -154,7 +154,7 @@ void Coroutines::RunDriver(const std::shared_ptr<CoroutineInfo>& coroutineInfo) 
   CoroutineInfo& info = *coroutineInfo;
   info.scheduler_ = this;
   info.parked_ = false;
-  info.driverHandle_.BeginRun();
+  info.cold_->driverHandle.BeginRun();
   // The runner keeps the record alive while it steps it.
   std::shared_ptr<engine::NativeRoutine> driver(coroutineInfo, static_cast<engine::NativeRoutine*>(&info));
   engine::RoutineRunner::Instance().Start(this, std::move(driver));
@@ -199,7 +199,7 @@ bool Coroutines::Admit(CoroutineInfo& info) {
     Finish(info, ENotifyCause::Break);
     return false;
   }
-  if (info.timeout_ > 0 && Time::time() > info.timeout_) {
+  if ((info.checks_ & CoroutineInfo::kDeadline) != 0 && Time::time() > info.cold_->timeout) {
     Finish(info, ENotifyCause::TimeOut);
     return false;
   }
@@ -236,16 +236,16 @@ ExecuteResult Coroutines::Stepped(CoroutineInfo& info) {
 }
 
 bool Coroutines::TakeParent(CoroutineInfo& info) {
-  if (info.enumeratorStack_.empty()) return false;
-  info.currentEnumerator_ = std::move(info.enumeratorStack_.top());
-  info.enumeratorStack_.pop();
+  if (info.cold_->enumeratorStack.empty()) return false;
+  info.currentEnumerator_ = std::move(info.cold_->enumeratorStack.top());
+  info.cold_->enumeratorStack.pop();
   return true;
 }
 
 ExecuteResult Coroutines::BodyEnded(CoroutineInfo& info) {
   info.currentEnumerator_ = {};
   // A finished nested body hands over to its parent one frame later.
-  if (!info.enumeratorStack_.empty()) return {{}, EExecuteState::Continue};
+  if (!info.cold_->enumeratorStack.empty()) return {{}, EExecuteState::Continue};
   return {};
 }
 
@@ -260,7 +260,7 @@ ExecuteResult Coroutines::Classify(CoroutineInfo& info, TaskBodySlot yielded) {
     case SlotOf<std::shared_ptr<engine::WebRequest>>():
       return {std::get<std::shared_ptr<engine::WebRequest>>(std::move(yielded)), EExecuteState::Continue};
     case SlotOf<TaskBody>():
-      info.enumeratorStack_.push(std::move(info.currentEnumerator_));
+      info.cold_->enumeratorStack.push(std::move(info.currentEnumerator_));
       info.currentEnumerator_ = std::get<TaskBody>(std::move(yielded));
       return {{}, EExecuteState::Continue};
     case SlotOf<std::any>():
@@ -275,10 +275,10 @@ ExecuteResult Coroutines::Fail(CoroutineInfo& info, std::exception_ptr failure) 
     std::rethrow_exception(std::move(failure));
   } catch (const std::exception& thrown) {
     engine::Debug::LogException(thrown);
-    info.errorMessage_ = thrown.what();
+    info.cold_->errorMessage = thrown.what();
   } catch (...) {
-    info.errorMessage_ = "unknown failure in a task body";
-    engine::Debug::LogException(info.errorMessage_);
+    info.cold_->errorMessage = "unknown failure in a task body";
+    engine::Debug::LogException(info.cold_->errorMessage);
   }
   info.currentEnumerator_ = {};
   return {{}, EExecuteState::Error};
@@ -288,15 +288,15 @@ bool CoroutineInfo::Resume(engine::RoutineStep& step) { return scheduler_->Drive
 
 void Coroutines::Park(CoroutineInfo& info, CoroutineEvent& event) {
   info.parked_ = true;
-  event.pendingQueue_.push_back(info.self_.lock());
+  event.pendingQueue_.push_back(info.cold_->self.lock());
 }
 
 void Coroutines::Finish(CoroutineInfo& info, ENotifyCause cause) {
   info.ended_ = true;
-  const std::shared_ptr<CoroutineInfo> coroutineInfo = info.self_.lock();
+  const std::shared_ptr<CoroutineInfo> coroutineInfo = info.cold_->self.lock();
   // A copy: the handler may replace the scheduler's fallback handler.
-  CoroutineNotify fallback = info.notifyHandler_ ? nullptr : notifyHandler;
-  const CoroutineNotify& handler = info.notifyHandler_ ? info.notifyHandler_ : fallback;
+  CoroutineNotify fallback = info.cold_->notifyHandler ? nullptr : notifyHandler;
+  const CoroutineNotify& handler = info.cold_->notifyHandler ? info.cold_->notifyHandler : fallback;
   if (handler) {
     try {
       handler(coroutineInfo, cause);
@@ -310,7 +310,7 @@ void Coroutines::Finish(CoroutineInfo& info, ENotifyCause cause) {
   // The bodies are done with; their locals (files, buffers) go now, not when
   // the last holder of the record lets go.
   info.currentEnumerator_ = {};
-  info.enumeratorStack_ = {};
+  info.cold_->enumeratorStack = {};
 }
 
 }  // namespace qz

@@ -14,10 +14,7 @@ RecordPool& RecordPool::Instance() {
 void* RecordPool::Allocate(std::size_t size) {
   if (size > kBlockSize) return ::operator new(size, std::align_val_t{kAlignment});
   std::lock_guard lock(mutex_);
-  if (freeBlocks_.empty()) return Carve();
-  void* block = freeBlocks_.back();
-  freeBlocks_.pop_back();
-  return block;
+  return BlocksFor(size).Take();
 }
 
 void RecordPool::Deallocate(void* block, std::size_t size) {
@@ -26,15 +23,24 @@ void RecordPool::Deallocate(void* block, std::size_t size) {
     return;
   }
   std::lock_guard lock(mutex_);
-  freeBlocks_.push_back(block);
+  BlocksFor(size).freeBlocks.push_back(block);
 }
 
-void* RecordPool::Carve() {
-  if (carvedInLastSlab_ == kBlocksPerSlab) {
-    slabs_.push_back(std::make_unique<Slab>());
-    carvedInLastSlab_ = 0;
+void* RecordPool::Blocks::Take() {
+  if (freeBlocks.empty()) return Carve();
+  void* block = freeBlocks.back();
+  freeBlocks.pop_back();
+  return block;
+}
+
+void* RecordPool::Blocks::Carve() {
+  if (carvedInLastSlab + blockSize > kSlabSize) {
+    slabs.push_back(std::make_unique<Slab>());
+    carvedInLastSlab = 0;
   }
-  return slabs_.back()->bytes + kBlockSize * carvedInLastSlab_++;
+  void* block = slabs.back()->bytes + carvedInLastSlab;
+  carvedInLastSlab += blockSize;
+  return block;
 }
 
 }  // namespace qz

@@ -7,36 +7,48 @@
 
 namespace qz {
 
-// Memory for task records: blocks of one size, each starting on a cache
+// Memory for task records: blocks of two sizes, each starting on a cache
 // line, carved in order from large slabs, so that the records of tasks
 // started together lie together and apart from everything else (the engine
-// then streams them in when it steps the tasks in order). Freed blocks are
-// reused, newest first. The pool lives until the program ends: a record may
-// be let go of during static destruction.
+// then streams them in when it steps the tasks in order). A record is one
+// small block, one cache line; larger requests up to kBlockSize get a large
+// block. Freed blocks are reused, newest first. The pool lives until the
+// program ends: a record may be let go of during static destruction.
 class RecordPool {
  public:
+  static constexpr std::size_t kSmallBlockSize = 64;
   static constexpr std::size_t kBlockSize = 256;
   static constexpr std::size_t kAlignment = 64;
 
   static RecordPool& Instance();
 
-  // Larger requests are served by the general heap.
+  // Larger requests are served by the general heap. Deallocate must be given
+  // the size the block was asked for with.
   void* Allocate(std::size_t size);
   void Deallocate(void* block, std::size_t size);
 
  private:
-  static constexpr std::size_t kBlocksPerSlab = 1024;
+  static constexpr std::size_t kSlabSize = 256 * 1024;
   struct Slab {
-    alignas(kAlignment) std::byte bytes[kBlockSize * kBlocksPerSlab];
+    alignas(kAlignment) std::byte bytes[kSlabSize];
+  };
+  // The blocks of one size.
+  struct Blocks {
+    std::size_t blockSize;
+    std::vector<std::unique_ptr<Slab>> slabs;
+    std::size_t carvedInLastSlab = 0;  // bytes
+    std::vector<void*> freeBlocks;
+
+    void* Take();
+    void* Carve();
   };
 
   RecordPool() = default;
-  void* Carve();
+  Blocks& BlocksFor(std::size_t size) { return size <= kSmallBlockSize ? small_ : large_; }
 
   std::mutex mutex_;  // records may be let go of on any thread
-  std::vector<std::unique_ptr<Slab>> slabs_;
-  std::size_t carvedInLastSlab_ = kBlocksPerSlab;
-  std::vector<void*> freeBlocks_;
+  Blocks small_{kSmallBlockSize, {}, kSlabSize, {}};
+  Blocks large_{kBlockSize, {}, kSlabSize, {}};
 };
 
 // Allocates from RecordPool; for std::allocate_shared.

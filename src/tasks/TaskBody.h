@@ -12,6 +12,7 @@
 #include "engine/Coroutine.h"
 #include "engine/Routine.h"
 #include "engine/YieldInstruction.h"
+#include "tasks/RecordPool.h"
 
 namespace qz {
 
@@ -114,6 +115,21 @@ class TaskBodyPromise {
  public:
   // One slot for both keeps the body's state small.
   TaskBodySlot yielded;
+
+  // A body's state that fits one cache line comes from the record pool, so
+  // that it lies on its own line next to its task's record (made just after
+  // the body): a step then reads two neighbouring lines.
+  static void* operator new(std::size_t size) {
+    if (size <= RecordPool::kSmallBlockSize) return RecordPool::Instance().Allocate(size);
+    return ::operator new(size);
+  }
+  static void operator delete(void* state, std::size_t size) {
+    if (size <= RecordPool::kSmallBlockSize) {
+      RecordPool::Instance().Deallocate(state, size);
+      return;
+    }
+    ::operator delete(state);
+  }
 
   TaskBody get_return_object() { return TaskBody(TaskBody::Handle::from_promise(*this)); }
   std::suspend_always initial_suspend() noexcept { return {}; }

@@ -63,5 +63,26 @@ TEST(RecordPool, RecordsLiveInItAndOutliveTheirScheduler) {
   EXPECT_TRUE(watch.expired());
 }
 
+TEST(RecordPool, ARecordWithItsSharedCountFillsOneCacheLine) {
+  std::shared_ptr<CoroutineInfo> record = CoroutineInfo::Make();
+  const auto offset = reinterpret_cast<std::uintptr_t>(record.get()) % RecordPool::kAlignment;
+  EXPECT_LE(offset + sizeof(CoroutineInfo), RecordPool::kSmallBlockSize);
+}
+
+TEST(RecordPool, SmallAndLargeBlocksAreKeptApart) {
+  RecordPool& pool = RecordPool::Instance();
+  void* small = pool.Allocate(RecordPool::kSmallBlockSize);
+  pool.Deallocate(small, RecordPool::kSmallBlockSize);
+  void* large = pool.Allocate(RecordPool::kBlockSize);
+  void* smallAgain = pool.Allocate(RecordPool::kSmallBlockSize);
+  EXPECT_TRUE(StartsOnACacheLine(large));
+  EXPECT_EQ(smallAgain, small);
+  std::memset(large, 0x11, RecordPool::kBlockSize);
+  std::memset(smallAgain, 0x22, RecordPool::kSmallBlockSize);
+  EXPECT_EQ(static_cast<unsigned char*>(large)[RecordPool::kBlockSize - 1], 0x11);
+  pool.Deallocate(smallAgain, RecordPool::kSmallBlockSize);
+  pool.Deallocate(large, RecordPool::kBlockSize);
+}
+
 }  // namespace
 }  // namespace qz::testing
