@@ -1,7 +1,7 @@
 // LuaManager.CallFunction("Game.Update") against the same call through the
 // bare Lua C API, and property reads through the binding layer (a number
-// field, and a property with a getter function) against a plain C function
-// returning the same value.
+// field, a property with a plain getter and one with any other getter)
+// against a plain C function returning the same value.
 
 #include <benchmark/benchmark.h>
 
@@ -31,7 +31,11 @@ struct Runtime {
 
   Runtime() {
     qz::LuaManager::SetBindingInstaller([](qz::BindingRegistry& registry) {
-      registry.Class<Counter>("Bench.Counter").Constructor<>().Field("value", &Counter::value).Property("getter", &Counter::Value);
+      registry.Class<Counter>("Bench.Counter")
+          .Constructor<>()
+          .Field("value", &Counter::value)
+          .PlainProperty("getter", &Counter::Value)
+          .Property("checkedGetter", &Counter::Value);
     });
     lua = object->AddComponent<qz::LuaManager>();
     lua->Initialize();
@@ -94,9 +98,14 @@ void MeasurePropertyRead(benchmark::State& state, const char* property) {
 void BM_PropertyRead(benchmark::State& state) { MeasurePropertyRead(state, "value"); }
 BENCHMARK(BM_PropertyRead)->Iterations(3);
 
-// A getter runs arbitrary host code, so it stays a C function call.
+// A getter registered as plain (it only reads the object) is read like a
+// field.
 void BM_PropertyReadThroughGetter(benchmark::State& state) { MeasurePropertyRead(state, "getter"); }
 BENCHMARK(BM_PropertyReadThroughGetter)->Iterations(3);
+
+// Any other getter may run arbitrary host code, so it stays a C function call.
+void BM_PropertyReadThroughCheckedGetter(benchmark::State& state) { MeasurePropertyRead(state, "checkedGetter"); }
+BENCHMARK(BM_PropertyReadThroughCheckedGetter)->Iterations(3);
 
 }  // namespace
 

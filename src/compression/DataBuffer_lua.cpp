@@ -31,7 +31,7 @@ void RegisterDataBufferBindings(BindingRegistry& registry) {
       .Method("GetBytes", [](const Encoding& e, std::string_view text) { return e.GetBytes(text); })
       .Method("GetString", [](const Encoding& e, const Bytes& bytes) { return e.GetString(bytes); })
       .Property("WebName", [](const Encoding& e) { return e.webName(); })
-      .Property("CodePage", &Encoding::codePage);
+      .PlainProperty("CodePage", &Encoding::codePage);
   registry.Class<DataBuffer>("ClientHost.DataBuffer")
       .Constructor<>()
       .Factory([](std::optional<Bytes> data) {

@@ -29,18 +29,18 @@ void RegisterScreenWidgets(BindingRegistry& registry) {
   using namespace engine::ui;
   if (Missing<Graphic, engine::Behaviour>(registry))
     registry.Class<Graphic, engine::Behaviour>("Engine.UI.Graphic")
-        .Property("raycastTarget", &Graphic::raycastTarget, &Graphic::set_raycastTarget);
+        .PlainProperty("raycastTarget", &Graphic::raycastTarget, &Graphic::set_raycastTarget);
   if (Missing<Text, Graphic>(registry))
     registry.Class<Text, Graphic>("Engine.UI.Text")
         .Property("text", [](const Text& t) { return t.text(); }, [](Text& t, std::string text) { t.set_text(std::move(text)); })
-        .Property("fontSize", &Text::fontSize, &Text::set_fontSize);
+        .PlainProperty("fontSize", &Text::fontSize, &Text::set_fontSize);
   if (Missing<Image, Graphic>(registry)) registry.Class<Image, Graphic>("Engine.UI.Image");
   if (Missing<RawImage, Graphic>(registry)) registry.Class<RawImage, Graphic>("Engine.UI.RawImage");
   if (Missing<Slider, engine::Behaviour>(registry))
     registry.Class<Slider, engine::Behaviour>("Engine.UI.Slider")
-        .Property("value", &Slider::value, &Slider::set_value)
-        .Property("minValue", &Slider::minValue)
-        .Property("maxValue", &Slider::maxValue);
+        .PlainProperty("value", &Slider::value, &Slider::set_value)
+        .PlainProperty("minValue", &Slider::minValue)
+        .PlainProperty("maxValue", &Slider::maxValue);
   if (Missing<EventTrigger, engine::Behaviour>(registry))
     registry.Class<EventTrigger, engine::Behaviour>("Engine.UI.EventTrigger");
 }

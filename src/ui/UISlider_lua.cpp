@@ -9,7 +9,7 @@ void RegisterUISliderBindings(BindingRegistry& registry) {
   registry.Class<UISlider, engine::Behaviour>("UISlider")
       .Method("AddListener", [](UISlider& slider, LuaFunctionRef function) { slider.AddListener(std::move(function)); })
       .Field("parameter", &UISlider::parameter, Access::ReadWrite)
-      .Property("value", [](const UISlider& s) { return s.value(); }, [](UISlider& s, float v) { s.set_value(v); });
+      .PlainProperty("value", [](const UISlider& s) { return s.value(); }, [](UISlider& s, float v) { s.set_value(v); });
 }
 
 }  // namespace qz

@@ -29,6 +29,7 @@ class Probe {
   }
 
   int count() const { return static_cast<int>(listeners_.size()); }
+  int doubled() const { return value * 2; }
   void AddListener(const qz::LuaFunctionRef& listener) {
     for (const auto& existing : listeners_)
       if (existing == listener) return;
@@ -62,6 +63,9 @@ class Gauge : public engine::Object {
  public:
   double level = 0.5;
   bool on = true;
+
+  bool high() const { return level > 1; }
+  int percent() const { return static_cast<int>(level * 100); }
 };
 
 void RegisterProbe(qz::BindingRegistry& registry) {
@@ -78,6 +82,9 @@ void RegisterProbe(qz::BindingRegistry& registry) {
       .Property("count", &Probe::count)
       .Property("checkedValue", &Probe::checkedValue)
       .Field("reads", &Probe::reads)
+      .PlainProperty("doubled", &Probe::doubled)
+      .PlainProperty("plainKind", [](const Probe& p) { return p.kind; }, [](Probe& p, Probe::EKind k) { p.kind = k; })
+      .PlainProperty("plainChecked", [](Probe& p) { return p.checkedValue(); })
       .Method("AddListener", &Probe::AddListener)
       .Method("Notify", &Probe::Notify)
       .Method("CatchFromCallback", &Probe::CatchFromCallback)
@@ -103,7 +110,9 @@ void RegisterProbe(qz::BindingRegistry& registry) {
   registry.Class<Gauge, engine::Object>("Test.Gauge")
       .Constructor<>()
       .Field("level", &Gauge::level, qz::Access::ReadWrite)
-      .Field("on", &Gauge::on, qz::Access::ReadWrite);
+      .Field("on", &Gauge::on, qz::Access::ReadWrite)
+      .PlainProperty("high", &Gauge::high)
+      .PlainProperty("percent", &Gauge::percent);
   registry.Enum<Probe::EKind>("Test.Probe.EKind")
       .Value("None", Probe::EKind::None)
       .Value("Small", Probe::EKind::Small)
@@ -183,6 +192,26 @@ const BindingCase kCases[] = {
                                                        "return e .. ':' .. p.reads", "negative value:400"},
     {"property getter given another value", "local index = getmetatable(Test.Probe()).__index for i = 1, 100 do index(Test.Probe(), 'value') end\n"
                                             "return index(io.stdout, 'value')", "error: Test.Probe expected, got userdata"},
+    // Plain getters, read like fields once compiled.
+    {"hot plain getter", "local p, sum = Test.Probe(), 0 for i = 1, 500 do p.value = i sum = sum + p.doubled end return sum", "250500"},
+    {"hot plain enumeration getter with setter", "local p, sum = Test.Probe(), 0 for i = 1, 500 do p.plainKind = i % 2 == 0 and 5 or 1 sum = sum + p.plainKind end\n"
+                                                 "return sum .. ':' .. type(p.plainKind)", "1500:number"},
+    {"hot plain boolean getter of an engine object", "local g, n = Test.Gauge(), 0 for i = 1, 500 do g.level = i / 100 if g.high then n = n + 1 end end\n"
+                                                     "return n .. ':' .. tostring(g.high) .. ':' .. type(g.high)", "400:true:boolean"},
+    {"hot inherited plain getter", "local b, sum = Test.BigProbe(), 0 for i = 1, 500 do sum = sum + b.doubled end return sum", "7000"},
+    {"object destroyed during hot plain getter reads", "local g, sum = Test.Gauge(), 0\n"
+                                                       "for i = 1, 500 do if i == 300 then Engine.Object.DestroyImmediate(g) end sum = sum + g.percent end",
+     "error: Test.Gauge expected, got a destroyed Test.Gauge"},
+    {"plain getter given another value", "local index = getmetatable(Test.Probe()).__index for i = 1, 100 do index(Test.Probe(), 'doubled') end\n"
+                                         "return index(io.stdout, 'doubled')", "error: Test.Probe expected, got userdata"},
+    {"plain getter given an object of another class", "local index = getmetatable(Test.Probe()).__index for i = 1, 100 do index(Test.Probe(), 'doubled') end\n"
+                                                      "return index(Test.Gauge(), 'doubled')", "error: Test.Probe expected, got Test.Gauge"},
+    {"plain getter given a table with the class's metatable", "local mt = getmetatable(Test.Probe()) for i = 1, 100 do local d = Test.Probe().doubled end\n"
+                                                              "return setmetatable({}, mt).doubled", "error: Test.Probe expected, got table"},
+    {"number field given a table with the class's metatable", "local mt = getmetatable(Test.Probe()) for i = 1, 100 do local v = Test.Probe().value end\n"
+                                                              "return setmetatable({}, mt).value", "error: Test.Probe expected, got table"},
+    {"plain getter that throws after hot reads", "local p, sum = Test.Probe(), 0 for i = 1, 500 do sum = sum + p.plainChecked end\n"
+                                                 "p.value = -1 local ok, e = pcall(function() return p.plainChecked end) return sum .. ':' .. e", "3500:negative value"},
 };
 
 class BindingCaseTest : public testing::TestWithParam<BindingCase> {};

@@ -45,32 +45,40 @@ constexpr const char* kNumberGetterFactory = R"(
   local ffi = require("ffi")
   ffi.cdef("typedef struct { int (*read)(void*, void*, double*); } qz_number_entry;")
   local read = ffi.cast("const qz_number_entry*", ...).read
-  local getmetatable = getmetatable
+  local getmetatable, type = getmetatable, type
   return function(readerAddress, metatable, checked, boolean)
     local reader, out = ffi.cast("void*", readerAddress), ffi.new("double[1]")
+    local function isBox(self)  -- a table may have the metatable too
+      return type(self) == "userdata" and getmetatable(self) == metatable
+    end
     if boolean then
       return function(self)
-        if getmetatable(self) == metatable and read(reader, self, out) ~= 0 then return out[0] ~= 0 end
+        if isBox(self) and read(reader, self, out) ~= 0 then return out[0] ~= 0 end
         return checked(self)
       end
     end
     return function(self)
-      if getmetatable(self) == metatable and read(reader, self, out) ~= 0 then return out[0] end
+      if isBox(self) and read(reader, self, out) ~= 0 then return out[0] end
       return checked(self)
     end
   end)";
 
 // Called through the FFI with the payload of a userdata with the metatable
-// of the reader's class (the Lua side checked it): 1 and the value in *out,
+// of the reader's class (the Lua side checked both): 1 and the value in *out,
 // or 0 when the checked getter must handle it (a box of a derived class, a
-// destroyed engine object). Never touches Lua.
+// destroyed engine object, a getter that threw, so the checked getter
+// reports the error). Never touches Lua.
 int ReadNumber(void* readerAddress, void* payload, double* out) noexcept {
   const auto* reader = static_cast<const NumberReader*>(readerAddress);
   const auto* box = static_cast<const ObjectBox*>(payload);
   if (box->magic != ObjectBox::kMagic || box->cls != reader->cls) return 0;
   void* object = box->object.get();
   if (reader->cls->asObject && reader->cls->asObject(object)->destroyed()) return 0;
-  *out = reader->read(object);
+  try {
+    *out = reader->read(object);
+  } catch (...) {
+    return 0;
+  }
   return 1;
 }
 

@@ -63,11 +63,12 @@ struct ObjectBox {
   static ObjectBox* From(lua_State* L, int idx);
 };
 
-// Reads a number or boolean field for compiled Lua code, which calls it
-// through the FFI, so that a read in a hot loop stays inside the JIT trace
-// instead of leaving it for a C function. read takes an object of class cls
-// (never a destroyed one) and gives the value as Lua sees it, as a number
-// (booleans: 1 for true). It runs no Lua and throws nothing.
+// Reads a number or boolean field (or the value of a plain getter) for
+// compiled Lua code, which calls it through the FFI, so that a read in a hot
+// loop stays inside the JIT trace instead of leaving it for a C function.
+// read takes an object of class cls (never a destroyed one) and gives the
+// value as Lua sees it, as a number (booleans: 1 for true). It runs no Lua;
+// should it throw, the read is left to the checked getter.
 struct NumberReader {
   using Read = std::function<double(const void* object)>;
   const ClassInfo* cls = nullptr;
@@ -127,8 +128,9 @@ class BindingRegistry {
   const Callable* Own(std::unique_ptr<Callable> callable);
   void AddMethod(ClassInfo& cls, const std::string& name, const Callable* callable);
   void AddProperty(ClassInfo& cls, const std::string& name, const Callable* get, const Callable* set);
-  // The same for a field of a number (or, with boolean, a boolean) that
-  // compiled Lua reads through read; get stays the path with all checks.
+  // The same for a field or plain getter of a number (or, with boolean, a
+  // boolean) that compiled Lua reads through read; get stays the path with
+  // all checks.
   void AddNumberField(ClassInfo& cls, const std::string& name, const Callable* get, const Callable* set,
                       NumberReader::Read read, bool boolean);
   void AddStatic(ClassInfo& cls, const std::string& name, const Callable* get, const Callable* set);

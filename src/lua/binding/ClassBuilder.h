@@ -171,6 +171,23 @@ class ClassBuilder {
     registry_.AddProperty(cls_, name, Own(name, ToFunction(std::move(getter))), Own(name, ToFunction(std::move(setter))));
     return *this;
   }
+  // A property whose getter only reads the object and returns a number, a
+  // boolean or an enumeration value: it runs no Lua and throws nothing for a
+  // live object (a member, a counter). Compiled Lua then reads it like a
+  // number field, without leaving the JIT trace. Use Property for anything
+  // else (should a plain getter throw, it runs again through the checked
+  // path, which reports the error). The getter takes the object by reference (a const member function
+  // or a callable taking T& or const T&).
+  template <class G>
+  ClassBuilder& PlainProperty(const std::string& name, G getter) {
+    AddPlainGetter(name, ToFunction(std::move(getter)), nullptr);
+    return *this;
+  }
+  template <class G, class S>
+  ClassBuilder& PlainProperty(const std::string& name, G getter, S setter) {
+    AddPlainGetter(name, ToFunction(std::move(getter)), Own(name, ToFunction(std::move(setter))));
+    return *this;
+  }
   template <class V, class C>
   ClassBuilder& Field(const std::string& name, V C::*field, Access access = Access::ReadOnly) {
     static_assert(std::is_base_of_v<C, T>);
@@ -244,6 +261,20 @@ class ClassBuilder {
       return static_cast<double>(static_cast<long long>(value));
     else
       return static_cast<double>(value);
+  }
+
+  template <class R, class Self>
+  void AddPlainGetter(const std::string& name, std::function<R(Self)> get, const Callable* set) {
+    using V = std::remove_cvref_t<R>;
+    static_assert(std::is_arithmetic_v<V> || std::is_enum_v<V>, "a plain getter returns a number, boolean or enum");
+    static_assert(std::is_lvalue_reference_v<Self> && std::is_base_of_v<std::remove_cvref_t<Self>, T>,
+                  "a plain getter takes the object by reference");
+    const Callable* checked = Own(name, get);
+    auto read = [get = std::move(get)](const void* object) {
+      // The reader's objects are never const; the getter may still take T&.
+      return AsNumber(get(*const_cast<T*>(static_cast<const T*>(object))));
+    };
+    registry_.AddNumberField(cls_, name, checked, set, std::move(read), std::is_same_v<V, bool>);
   }
 
   template <class Fn>
