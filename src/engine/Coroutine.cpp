@@ -71,12 +71,14 @@ std::shared_ptr<Coroutine> RoutineRunner::Start(Behaviour* owner, Routine routin
 }
 
 void RoutineRunner::Start(Behaviour* owner, std::shared_ptr<NativeRoutine> routine) {
-  Running& running = running_.emplace_back();
-  running.routine = routine.get();
-  if (owner) running.ownerId = owner->GetInstanceID();
-  held_.push_back({std::move(routine), owner, owner ? owner->weak_from_this() : std::weak_ptr<Object>(), {}});
+  running_.emplace_back().routine = routine.get();
+  held_.push_back({std::move(routine), owner, owner ? owner->GetInstanceID() : 0,
+                   owner ? owner->weak_from_this() : std::weak_ptr<Object>(), {}});
   const std::size_t index = running_.size() - 1;
-  Advance(index);
+  // Passes assume live owners until the generation changes: a routine started
+  // for an owner that is already gone makes the next pass look.
+  if (owner && OwnerGone(index)) ownersCheckedGeneration_ = kOwnersUnchecked;
+  Advance(index, Time::frameCount());
   // A routine that ended in its first step goes at once rather than at the
   // end of the next pass (unless it started others behind it).
   if (running_.size() == index + 1 && running_[index].phase == Phase::Finished) {
@@ -103,7 +105,7 @@ void RoutineRunner::Clear() {
   running_.clear();
   for (auto& held : cleared) held.routine->Released();
   cleared.clear();
-  ResetOwnerCheck();
+  checkedOwnerId_ = 0;
   finishedPending_ = false;
   endOfFrameQueued_ = false;
 }
@@ -116,7 +118,7 @@ void RoutineRunner::Finish(std::size_t index) {
 }
 
 // Inlined into the passes: it runs once per routine and frame.
-[[gnu::always_inline]] inline void RoutineRunner::Advance(std::size_t index) {
+[[gnu::always_inline]] inline void RoutineRunner::Advance(std::size_t index, int frame) {
   // The entry may move while the routine runs; the routine itself stays put.
   NativeRoutine& routine = *running_[index].routine;
   running_[index].phase = Phase::NextFrame;
@@ -136,7 +138,7 @@ void RoutineRunner::Finish(std::size_t index) {
     Finish(index);
     return;
   }
-  running.readyFrame = Time::frameCount() + 1;
+  running.readyFrame = frame + 1;
   running.nextState = step.nextState;
   if (std::holds_alternative<std::monostate>(step.waitFor)) {
     // The common case, a wait of one frame: nothing to move.
@@ -175,9 +177,9 @@ void RoutineRunner::TakeWait(std::size_t index, RoutineYield&& waitFor) {
   }
 }
 
-inline bool RoutineRunner::Satisfied(std::size_t index) const {
+inline bool RoutineRunner::Satisfied(std::size_t index, int frame) const {
   const Running& running = running_[index];
-  if (running.readyFrame > Time::frameCount()) return false;
+  if (running.readyFrame > frame) return false;
   if (running.phase == Phase::NextFrame) return true;
   return InstructionSatisfied(index);
 }
@@ -202,50 +204,64 @@ bool RoutineRunner::InstructionSatisfied(std::size_t index) const {
 }
 
 inline bool RoutineRunner::OwnerGone(std::size_t index) {
-  const Running& running = running_[index];
-  if (running.ownerId == 0) return false;
-  if (running.ownerId == checkedOwnerId_ && Object::lifecycleGeneration() == checkedGeneration_ &&
-      !checkedOwner_.expired())
+  const std::int64_t ownerId = held_[index].ownerId;
+  if (ownerId == 0) return false;
+  if (ownerId == checkedOwnerId_ && Object::lifecycleGeneration() == checkedGeneration_)
     return checkedOwnerGone_;
   return CheckOwner(index);
 }
 
+// Freeing an object changes the generation too, so a verdict for an owner
+// that has since gone is never reused.
 bool RoutineRunner::CheckOwner(std::size_t index) {
   const Held& held = held_[index];
-  if (held.ownerRef.expired()) return true;
-  checkedOwnerId_ = running_[index].ownerId;
-  checkedOwner_ = held.ownerRef;
+  checkedOwnerId_ = held.ownerId;
   checkedGeneration_ = Object::lifecycleGeneration();
   const Behaviour* owner = held.owner;
-  checkedOwnerGone_ = owner->destroyed() || owner->gameObject() == nullptr || !owner->gameObject()->activeInHierarchy();
+  checkedOwnerGone_ = held.ownerRef.expired() || owner->destroyed() || owner->gameObject() == nullptr ||
+                      !owner->gameObject()->activeInHierarchy();
   return checkedOwnerGone_;
+}
+
+// Ends the routines whose owner has gone since the owners were last checked.
+// A pass then needs to look again only if the generation changes while it runs.
+void RoutineRunner::FinishOrphans() {
+  const std::uint64_t generation = Object::lifecycleGeneration();
+  if (generation == ownersCheckedGeneration_) return;
+  for (std::size_t i = 0; i < running_.size(); ++i)
+    if (running_[i].phase < Phase::EndOfFrame && OwnerGone(i)) Finish(i);
+  ownersCheckedGeneration_ = generation;
 }
 
 // With many routines a pass is bound by memory latency rather than work, so
 // the routine and the state of the routines a few places ahead are fetched
 // early. Forced inline: as a call without effects, gcc would drop it.
 [[gnu::always_inline]] inline void RoutineRunner::PrefetchAhead(std::size_t index) const {
-  constexpr std::size_t kAhead = 8;
-  if (index + kAhead >= running_.size()) return;
-  const Running& ahead = running_[index + kAhead];
+  const Running& ahead = running_[index + kPrefetchAhead];
   __builtin_prefetch(ahead.routine);
   __builtin_prefetch(ahead.nextState);
 }
 
 void RoutineRunner::ResumeWaiting() {
-  ResetOwnerCheck();
+  FinishOrphans();
+  const int frame = Time::frameCount();
   // Routines started during this pass are appended and wait for a later frame.
-  for (std::size_t i = 0; i < running_.size(); ++i) {
+  std::size_t i = 0;
+  for (; i + kPrefetchAhead < running_.size(); ++i) {
     PrefetchAhead(i);
-    Running& running = running_[i];
-    if (running.phase >= Phase::EndOfFrame) continue;  // finished, or resumed at the end of the frame
-    if (OwnerGone(i)) {
-      Finish(i);
-      continue;
-    }
-    if (Satisfied(i)) Advance(i);
+    ResumeIfReady(i, frame);
   }
+  for (; i < running_.size(); ++i) ResumeIfReady(i, frame);
   RemoveFinished();
+}
+
+[[gnu::always_inline]] inline void RoutineRunner::ResumeIfReady(std::size_t index, int frame) {
+  if (running_[index].phase >= Phase::EndOfFrame) return;  // finished, or resumed at the end of the frame
+  if (Object::lifecycleGeneration() != ownersCheckedGeneration_ && OwnerGone(index)) {
+    Finish(index);
+    return;
+  }
+  if (Satisfied(index, frame)) Advance(index, frame);
 }
 
 void RoutineRunner::ResumeEndOfFrame() {
@@ -254,15 +270,17 @@ void RoutineRunner::ResumeEndOfFrame() {
     return;
   }
   endOfFrameQueued_ = false;
-  ResetOwnerCheck();
-  std::size_t end = running_.size();
-  for (std::size_t i = 0; i < end; ++i) {
+  const int frame = Time::frameCount();
+  // Routines that start waiting for the end of the frame during this pass
+  // wait for the next one; a step may also clear the runner.
+  const std::size_t end = running_.size();
+  for (std::size_t i = 0; i < end && i < running_.size(); ++i) {
     if (running_[i].phase != Phase::EndOfFrame) continue;
     if (OwnerGone(i)) {
       Finish(i);
       continue;
     }
-    Advance(i);
+    Advance(i, frame);
   }
   RemoveFinished();
 }

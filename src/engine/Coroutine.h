@@ -89,52 +89,54 @@ class RoutineRunner {
   // EndOfFrame and Finished come last: a pass skips both with one test.
   enum class Phase : std::uint8_t { NextFrame, Instruction, Request, EndOfFrame, Finished };
   // What every pass reads, kept by value in one array that a pass walks in
-  // order; two entries share a cache line.
+  // order; eight entries fill three cache lines.
   struct Running {
     NativeRoutine* routine = nullptr;  // kept alive by the matching Held
     const void* nextState = nullptr;   // fetched ahead of the routine's next step
-    std::int64_t ownerId = 0;          // the owner's instance id; 0 without an owner
     int readyFrame = 0;
     Phase phase = Phase::NextFrame;
     bool holdsWait = false;  // the matching Held's waitingFor is set
   };
-  static_assert(sizeof(Running) <= 32);
+  static_assert(sizeof(Running) <= 24);
   // What only starting, waiting for more than a frame, ending and the owner
-  // checks that miss the cache touch; at the same position as its Running,
-  // in a second array.
+  // checks touch; at the same position as its Running, in a second array.
   struct Held {
     std::shared_ptr<NativeRoutine> routine;
     const Behaviour* owner = nullptr;
+    std::int64_t ownerId = 0;  // the owner's instance id; 0 without an owner
     std::weak_ptr<Object> ownerRef;
     RoutineYield waitingFor;
   };
 
   // Entries are addressed by position: a step may start routines, which
   // moves the arrays.
-  void Advance(std::size_t index);
+  void Advance(std::size_t index, int frame);
   void TakeWait(std::size_t index, RoutineYield&& waitFor);
   void DropWait(std::size_t index);
-  bool Satisfied(std::size_t index) const;
+  bool Satisfied(std::size_t index, int frame) const;
   bool InstructionSatisfied(std::size_t index) const;
   bool OwnerGone(std::size_t index);
   bool CheckOwner(std::size_t index);
-  void ResetOwnerCheck() {
-    checkedOwnerId_ = 0;
-    checkedOwner_.reset();
-  }
+  void FinishOrphans();
+  // A pass fetches the state of the routine this many places ahead.
+  static constexpr std::size_t kPrefetchAhead = 8;
   void PrefetchAhead(std::size_t index) const;
+  void ResumeIfReady(std::size_t index, int frame);
   void Finish(std::size_t index);
   void RemoveFinished();
 
   std::vector<Running> running_;
   std::vector<Held> held_;
   // OwnerGone's verdict for the last owner asked about (known by its
-  // instance id, which no other object reuses), valid while that owner lives
-  // and the engine's lifecycle generation stays the same.
+  // instance id, which no other object reuses), valid while the engine's
+  // lifecycle generation stays the same.
   std::int64_t checkedOwnerId_ = 0;
-  std::weak_ptr<Object> checkedOwner_;
   std::uint64_t checkedGeneration_ = 0;
   bool checkedOwnerGone_ = false;
+  // While the lifecycle generation equals this, every routine that a pass
+  // resumes has a live, active owner (or none), so a pass skips the checks.
+  std::uint64_t ownersCheckedGeneration_ = kOwnersUnchecked;
+  static constexpr std::uint64_t kOwnersUnchecked = ~std::uint64_t{0};
   bool finishedPending_ = false;   // some routine finished since the last removal
   bool endOfFrameQueued_ = false;  // some routine waits for the end of the frame
 };

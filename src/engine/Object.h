@@ -15,7 +15,8 @@ class Object : public std::enable_shared_from_this<Object> {
  public:
   Object();
   explicit Object(std::string name);
-  virtual ~Object() = default;
+  // An object that goes away, destroyed or not, changes the generation too.
+  virtual ~Object() { NoteLifecycleChange(); }
   Object(const Object&) = delete;
   Object& operator=(const Object&) = delete;
 
@@ -34,8 +35,9 @@ class Object : public std::enable_shared_from_this<Object> {
   static bool IsAlive(const std::shared_ptr<Object>& object) { return IsAlive(object.get()); }
   template <class T>
   static bool IsAlive(const std::shared_ptr<T>& object) { return IsAlive(static_cast<const Object*>(object.get())); }
-  // Changes whenever an object is destroyed or a scene object's activation or
-  // components change, so that what is derived from those states can be cached.
+  // Changes whenever an object is destroyed or freed, or a scene object's
+  // activation or components change, so that what is derived from those states
+  // can be cached.
   static std::uint64_t lifecycleGeneration() { return lifecycleGeneration_.load(std::memory_order_relaxed); }
 
  protected:

@@ -163,18 +163,14 @@ void Coroutines::RunDriver(const std::shared_ptr<CoroutineInfo>& coroutineInfo) 
 // One pass of the driver. The common pass, a record that needs no checks and
 // a body that yields nothing, reads the record's first cache line, the
 // scheduler's budget flag and the body's state, and steps the body.
+// It keeps nothing but the record and the step across the body's step.
 inline bool Coroutines::Drive(CoroutineInfo& info, engine::RoutineStep& step) {
-  if ((info.needsChecks() || executeAdj_) && !Admit(info)) return !info.ended_;
+  if ((info.needsChecks() || info.scheduler_->executeAdj_) && !info.scheduler_->Admit(info)) return !info.ended_;
   info.lastExecuteTime_ = Time::time();
   TaskBody& body = info.currentEnumerator_;
-  if (body.valid()) [[likely]] {
-    body.Step();
-    if (body.YieldedNothing()) [[likely]] {
-      step.nextState = body.address();
-      return true;
-    }
-  }
-  return Settle(info, step);
+  step.nextState = body.address();
+  if (body.StepAndWaitsOneFrame()) [[likely]] return true;
+  return info.scheduler_->Settle(info, step);
 }
 
 // The rest of a pass whose step did not simply wait a frame.
@@ -284,7 +280,7 @@ ExecuteResult Coroutines::Fail(CoroutineInfo& info, std::exception_ptr failure) 
   return {{}, EExecuteState::Error};
 }
 
-bool CoroutineInfo::Resume(engine::RoutineStep& step) { return scheduler_->Drive(*this, step); }
+bool CoroutineInfo::Resume(engine::RoutineStep& step) { return Coroutines::Drive(*this, step); }
 
 void Coroutines::Park(CoroutineInfo& info, CoroutineEvent& event) {
   info.parked_ = true;

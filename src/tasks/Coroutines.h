@@ -94,7 +94,7 @@ class Coroutines final : public engine::Behaviour {
   // (CoroutineInfo::Resume), owned by this component.
   void RunDriver(const std::shared_ptr<CoroutineInfo>& coroutineInfo);
   // One pass of the driver; false once the driver has ended.
-  bool Drive(CoroutineInfo& info, engine::RoutineStep& step);
+  static bool Drive(CoroutineInfo& info, engine::RoutineStep& step);
   bool Settle(CoroutineInfo& info, engine::RoutineStep& step);
   // Stop, deadline and budget: true if the record is stepped in this pass;
   // otherwise it has finished or waits another frame.

@@ -20,11 +20,16 @@ class CoroutineEvent;
 class TaskBody;
 class TaskBodyPromise;
 
+// What an ended body's slot holds unless its failure is there.
+struct TaskBodyEnded {};
+
 // What a body's state holds after a step: what it yielded, or, once it has
-// ended by throwing, the failure (see TaskBodyPromise).
+// ended, the failure or TaskBodyEnded (see TaskBodyPromise). It never holds
+// nothing once the body has ended, so one test tells a body that waits a
+// frame from every other outcome.
 using TaskBodySlot = std::variant<std::monostate, CoroutineEvent*, std::shared_ptr<CoroutineEvent>,
                                   std::shared_ptr<engine::YieldInstruction>, std::shared_ptr<engine::WebRequest>,
-                                  TaskBody, std::any, std::exception_ptr>;
+                                  TaskBody, std::any, std::exception_ptr, TaskBodyEnded>;
 
 // The body of a scheduler task, written as a C++20 coroutine. Each co_yield
 // ends one slice of work and says what the task waits for:
@@ -64,10 +69,8 @@ class TaskBody {
   // thrown in the body is rethrown here.
   inline bool Resume();
   // The same without rethrowing: a failure stays in the body for TakeFailure.
-  void Step() {
-    if (!done()) handle_.resume();
-  }
-  // Suspended, having yielded nothing (wait one frame).
+  inline void Step();
+  // Suspended, having yielded nothing (wait one frame). Only for a valid body.
   inline bool YieldedNothing() const;
   // The failure that ended the body, if any; taken out.
   inline std::exception_ptr TakeFailure();
@@ -79,6 +82,15 @@ class TaskBody {
   inline TaskBodyPromise& promise() const;
 
  private:
+  friend class Coroutines;
+
+  // Step, then YieldedNothing, in one: true if the body, once stepped, waits
+  // one frame. For the scheduler, which takes out whatever a body yields, so
+  // the slot is already empty (see yield_value(nullptr)). A body is never
+  // destroyed by its own step, so the handle is still good afterwards.
+  inline bool StepAndWaitsOneFrame();
+  // Empties the slot before a step.
+  inline void ClearYielded();
   void Reset() {
     if (handle_) handle_.destroy();
     handle_ = {};
@@ -134,14 +146,14 @@ class TaskBodyPromise {
   TaskBody get_return_object() { return TaskBody(TaskBody::Handle::from_promise(*this)); }
   std::suspend_always initial_suspend() noexcept { return {}; }
   std::suspend_always final_suspend() noexcept { return {}; }
-  void return_void() {}
+  void return_void() { yielded = TaskBodyEnded{}; }
   void unhandled_exception() { yielded = std::current_exception(); }
 
-  // A null value of any kind counts as nothing: wait one frame.
-  std::suspend_always yield_value(std::nullptr_t) {
-    yielded = std::monostate{};
-    return {};
-  }
+  // A null value of any kind counts as nothing: wait one frame. The slot is
+  // empty whenever a body resumes (whoever steps it takes out what it yielded,
+  // or the step empties it first), so nothing is stored here: this is the
+  // yield that most steps end with.
+  std::suspend_always yield_value(std::nullptr_t) { return {}; }
   std::suspend_always yield_value(CoroutineEvent* event) { return Store(event); }
   std::suspend_always yield_value(std::shared_ptr<CoroutineEvent> event) { return Store(std::move(event)); }
   template <class T>
@@ -181,17 +193,34 @@ class TaskBodyPromise {
   }
 };
 
+void TaskBody::ClearYielded() {
+  TaskBodySlot& slot = handle_.promise().yielded;
+  if (!std::holds_alternative<std::monostate>(slot)) slot = std::monostate{};
+}
+
+void TaskBody::Step() {
+  if (done()) return;
+  ClearYielded();
+  handle_.resume();
+}
+
 bool TaskBody::Resume() {
   if (done()) return false;
+  ClearYielded();
   handle_.resume();
   if (!handle_.done()) return true;
   if (std::exception_ptr failure = TakeFailure()) std::rethrow_exception(std::move(failure));
   return false;
 }
 
-bool TaskBody::YieldedNothing() const {
-  return !handle_.done() && std::holds_alternative<std::monostate>(handle_.promise().yielded);
+bool TaskBody::StepAndWaitsOneFrame() {
+  Handle handle = handle_;
+  if (!handle || handle.done()) return false;
+  handle.resume();
+  return std::holds_alternative<std::monostate>(handle.promise().yielded);
 }
+
+bool TaskBody::YieldedNothing() const { return std::holds_alternative<std::monostate>(handle_.promise().yielded); }
 
 std::exception_ptr TaskBody::TakeFailure() {
   if (!handle_) return nullptr;
@@ -199,7 +228,7 @@ std::exception_ptr TaskBody::TakeFailure() {
   auto* failure = std::get_if<std::exception_ptr>(&slot);
   if (!failure) return nullptr;
   std::exception_ptr taken = std::move(*failure);
-  slot = std::monostate{};
+  slot = TaskBodyEnded{};
   return taken;
 }
 

@@ -39,8 +39,40 @@ TEST(TaskBody, StepKeepsTheFailureForTakeFailure) {
   ASSERT_NE(failure, nullptr);
   EXPECT_THROW(std::rethrow_exception(failure), std::runtime_error);
   EXPECT_EQ(body.TakeFailure(), nullptr);
+  EXPECT_FALSE(body.YieldedNothing());  // ended, even with its failure taken
   body.Step();  // an ended body is left alone
   EXPECT_TRUE(body.done());
+}
+
+TaskBody OneSlice() { co_yield nullptr; }
+
+TEST(TaskBody, BodyThatRanToItsEndHasNotYieldedNothing) {
+  TaskBody body = OneSlice();
+  EXPECT_TRUE(body.Resume());
+  EXPECT_TRUE(body.YieldedNothing());
+  EXPECT_FALSE(body.Resume());
+  EXPECT_TRUE(body.done());
+  EXPECT_FALSE(body.YieldedNothing());
+  EXPECT_EQ(body.TakeFailure(), nullptr);
+}
+
+TaskBody ValueThenNothing() {
+  co_yield 7;
+  co_yield nullptr;
+}
+
+// Somebody who steps a body without taking out what it yielded still sees
+// the next slice's own result.
+TEST(TaskBody, AStepEmptiesWhatTheLastSliceLeftInTheSlot) {
+  for (bool rethrowing : {true, false}) {
+    SCOPED_TRACE(rethrowing ? "Resume" : "Step");
+    TaskBody body = ValueThenNothing();
+    auto step = [&] { rethrowing ? void(body.Resume()) : body.Step(); };
+    step();
+    EXPECT_FALSE(body.YieldedNothing());
+    step();
+    EXPECT_TRUE(body.YieldedNothing());
+  }
 }
 
 TEST(TaskBody, EmptyBodyIsDone) {
