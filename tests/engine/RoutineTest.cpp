@@ -130,6 +130,80 @@ TEST(Routines, StopDeactivationAndFailuresEndRoutines) {
   EXPECT_TRUE(capture.Contains(engine::LogType::Exception, "routine failed"));
 }
 
+// Counts its steps until its owner goes; the owner may be taken away by an
+// earlier routine's step in the same pass.
+TEST(Routines, ARoutineEndsInThePassAfterItsOwnerWent) {
+  struct Case {
+    const char* name;
+    std::function<void(Host* owner)> takeAway;
+  };
+  const Case cases[] = {
+      {"deactivated", [](Host* owner) { owner->gameObject()->SetActive(false); }},
+      {"parent deactivated",
+       [](Host* owner) { owner->gameObject()->transform()->parent()->gameObject()->SetActive(false); }},
+      {"moved under an inactive object",
+       [](Host* owner) {
+         auto inactive = GameObject::Create("Inactive");
+         inactive->SetActive(false);
+         owner->gameObject()->transform()->SetParent(inactive->transform());
+       }},
+      {"destroyed", [](Host* owner) { engine::Object::DestroyImmediate(owner); }},
+      {"its object destroyed", [](Host* owner) { engine::Object::DestroyImmediate(owner->gameObject()); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FrameLoop loop;
+    Host* owner = MakeHost();
+    owner->gameObject()->transform()->SetParent(GameObject::Create("Parent")->transform());
+    int steps = 0;
+    bool takeAway = false;
+    auto counted = [&]() -> Routine {
+      for (;;) {
+        ++steps;
+        co_yield nullptr;
+      }
+    };
+    auto taker = [&]() -> Routine {
+      for (;;) {
+        if (takeAway) {
+          takeAway = false;
+          c.takeAway(owner);
+        }
+        co_yield nullptr;
+      }
+    };
+    MakeHost()->StartCoroutine(taker());  // steps first in every pass
+    auto handle = owner->StartCoroutine(counted());
+    loop.Step();
+    loop.Step();
+    ASSERT_EQ(steps, 3);
+    takeAway = true;
+    loop.Step();
+    loop.Step();
+    EXPECT_EQ(steps, 3) << "the owner went before its routine's turn in the pass";
+    EXPECT_TRUE(handle->finished());
+  }
+}
+
+TEST(Routines, ARoutineStartedOnAnInactiveObjectRunsOnlyItsFirstStep) {
+  FrameLoop loop;
+  Host* owner = MakeHost();
+  owner->gameObject()->SetActive(false);
+  loop.Step();  // nothing changes between this pass and the start
+  int steps = 0;
+  auto counted = [&]() -> Routine {
+    for (;;) {
+      ++steps;
+      co_yield nullptr;
+    }
+  };
+  auto handle = owner->StartCoroutine(counted());
+  loop.Step();
+  loop.Step();
+  EXPECT_EQ(steps, 1);
+  EXPECT_TRUE(handle->finished());
+}
+
 TEST(Routines, SelfStopInsideAStepIsFinal) {
   FrameLoop loop;
   auto host = MakeHost();
