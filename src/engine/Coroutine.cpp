@@ -78,7 +78,8 @@ void RoutineRunner::Start(Behaviour* owner, std::shared_ptr<NativeRoutine> routi
   // Passes assume live owners until the generation changes: a routine started
   // for an owner that is already gone makes the next pass look.
   if (owner && OwnerGone(index)) ownersCheckedGeneration_ = kOwnersUnchecked;
-  Advance(index, Time::frameCount());
+  RoutineStep step;
+  Advance(index, Time::frameCount(), false, step);
   // A routine that ended in its first step goes at once rather than at the
   // end of the next pass (unless it started others behind it).
   if (running_.size() == index + 1 && running_[index].phase == Phase::Finished) {
@@ -117,12 +118,17 @@ void RoutineRunner::Finish(std::size_t index) {
   DropWait(index);
 }
 
-// Inlined into the passes: it runs once per routine and frame.
-[[gnu::always_inline]] inline void RoutineRunner::Advance(std::size_t index, int frame) {
+// Runs one step of the routine. A pass (inPass) reaches the routine again
+// only in the next frame, so a routine that it steps and that then waits one
+// frame is simply Ready; one stepped anywhere else waits for the next frame.
+// `step` comes in with no wait and is left so, for the next routine: a pass
+// uses one for all its steps. Inlined into the passes: it runs once per
+// routine and frame.
+[[gnu::always_inline]] inline void RoutineRunner::Advance(std::size_t index, int frame, bool inPass,
+                                                          RoutineStep& step) {
   // The entry may move while the routine runs; the routine itself stays put.
   NativeRoutine& routine = *running_[index].routine;
-  running_[index].phase = Phase::NextFrame;
-  RoutineStep step;
+  step.nextState = nullptr;
   bool alive = false;
   try {
     alive = routine.Resume(step);
@@ -131,7 +137,27 @@ void RoutineRunner::Finish(std::size_t index) {
   } catch (...) {
     Debug::LogException("unknown failure in an engine routine");
   }
-  if (index >= running_.size()) return;  // the runner was cleared from inside the step
+  if (index >= running_.size()) [[unlikely]] {  // the runner was cleared from inside the step
+    step.waitFor = std::monostate{};
+    return;
+  }
+  if (!std::holds_alternative<std::monostate>(step.waitFor)) [[unlikely]] {
+    Settle(index, frame, inPass, alive, step);
+    return;
+  }
+  // The common case: another wait of one frame, by a routine that was Ready
+  // before and is still (not stopped from inside).
+  Running& running = running_[index];
+  if (inPass && alive && running.phase == Phase::Ready) [[likely]] {
+    running.nextState = step.nextState;
+    return;
+  }
+  Settle(index, frame, inPass, alive, step);
+}
+
+void RoutineRunner::Settle(std::size_t index, int frame, bool inPass, bool alive, RoutineStep& step) {
+  // Whatever it waits for is taken out of the step.
+  RoutineYield waitFor = std::exchange(step.waitFor, std::monostate{});
   Running& running = running_[index];
   if (running.phase == Phase::Finished) return;  // stopped from inside its own step
   if (!alive) {
@@ -140,12 +166,12 @@ void RoutineRunner::Finish(std::size_t index) {
   }
   running.readyFrame = frame + 1;
   running.nextState = step.nextState;
-  if (std::holds_alternative<std::monostate>(step.waitFor)) {
-    // The common case, a wait of one frame: nothing to move.
-    if (running.holdsWait) DropWait(index);
+  if (std::holds_alternative<std::monostate>(waitFor)) {
+    running.phase = inPass ? Phase::Ready : Phase::NextFrame;
+    DropWait(index);
     return;
   }
-  TakeWait(index, std::move(step.waitFor));
+  TakeWait(index, std::move(waitFor));
 }
 
 // What a wait lets go of may start routines, which moves the arrays: it goes
@@ -158,6 +184,7 @@ void RoutineRunner::DropWait(std::size_t index) {
 
 void RoutineRunner::TakeWait(std::size_t index, RoutineYield&& waitFor) {
   DropWait(index);
+  if (running_[index].phase == Phase::Finished) return;  // stopped by what the old wait let go of
   held_[index].waitingFor = std::move(waitFor);
   running_[index].holdsWait = true;
   auto* instruction = std::get_if<std::shared_ptr<YieldInstruction>>(&held_[index].waitingFor);
@@ -177,6 +204,7 @@ void RoutineRunner::TakeWait(std::size_t index, RoutineYield&& waitFor) {
   }
 }
 
+// For a routine that is neither Ready nor resumed at the end of the frame.
 inline bool RoutineRunner::Satisfied(std::size_t index, int frame) const {
   const Running& running = running_[index];
   if (running.readyFrame > frame) return false;
@@ -187,6 +215,7 @@ inline bool RoutineRunner::Satisfied(std::size_t index, int frame) const {
 bool RoutineRunner::InstructionSatisfied(std::size_t index) const {
   const RoutineYield& waitingFor = held_[index].waitingFor;
   switch (running_[index].phase) {
+    case Phase::Ready:
     case Phase::NextFrame: return true;
     case Phase::Instruction: return !std::get<std::shared_ptr<YieldInstruction>>(waitingFor)->keepWaiting();
     case Phase::Request: {
@@ -246,22 +275,34 @@ void RoutineRunner::ResumeWaiting() {
   FinishOrphans();
   const int frame = Time::frameCount();
   // Routines started during this pass are appended and wait for a later frame.
+  RoutineStep step;
   std::size_t i = 0;
   for (; i + kPrefetchAhead < running_.size(); ++i) {
     PrefetchAhead(i);
-    ResumeIfReady(i, frame);
+    ResumeIfReady(i, frame, step);
   }
-  for (; i < running_.size(); ++i) ResumeIfReady(i, frame);
+  for (; i < running_.size(); ++i) ResumeIfReady(i, frame, step);
   RemoveFinished();
 }
 
-[[gnu::always_inline]] inline void RoutineRunner::ResumeIfReady(std::size_t index, int frame) {
-  if (running_[index].phase >= Phase::EndOfFrame) return;  // finished, or resumed at the end of the frame
-  if (Object::lifecycleGeneration() != ownersCheckedGeneration_ && OwnerGone(index)) {
-    Finish(index);
+[[gnu::always_inline]] inline void RoutineRunner::ResumeIfReady(std::size_t index, int frame, RoutineStep& step) {
+  const Phase phase = running_[index].phase;
+  if (phase == Phase::Ready) [[likely]] {
+    if (OwnerGoneSinceChecked(index)) return;
+    Advance(index, frame, true, step);
     return;
   }
-  if (Satisfied(index, frame)) Advance(index, frame);
+  if (phase >= Phase::EndOfFrame) return;  // finished, or resumed at the end of the frame
+  if (OwnerGoneSinceChecked(index)) return;
+  if (Satisfied(index, frame)) Advance(index, frame, true, step);
+}
+
+// Finishes the routine if its owner has gone; the owners only need looking
+// at when the lifecycle generation has changed since FinishOrphans.
+[[gnu::always_inline]] inline bool RoutineRunner::OwnerGoneSinceChecked(std::size_t index) {
+  if (Object::lifecycleGeneration() == ownersCheckedGeneration_ || !OwnerGone(index)) return false;
+  Finish(index);
+  return true;
 }
 
 void RoutineRunner::ResumeEndOfFrame() {
@@ -271,6 +312,7 @@ void RoutineRunner::ResumeEndOfFrame() {
   }
   endOfFrameQueued_ = false;
   const int frame = Time::frameCount();
+  RoutineStep step;
   // Routines that start waiting for the end of the frame during this pass
   // wait for the next one; a step may also clear the runner.
   const std::size_t end = running_.size();
@@ -280,7 +322,7 @@ void RoutineRunner::ResumeEndOfFrame() {
       Finish(i);
       continue;
     }
-    Advance(i, frame);
+    Advance(i, frame, false, step);
   }
   RemoveFinished();
 }

@@ -86,15 +86,24 @@ class RoutineRunner {
   std::size_t count() const { return running_.size(); }
 
  private:
-  // EndOfFrame and Finished come last: a pass skips both with one test.
-  enum class Phase : std::uint8_t { NextFrame, Instruction, Request, EndOfFrame, Finished };
+  // How an entry waits. Ready, the common case, is zero and needs no other
+  // field; EndOfFrame and Finished come last, so that a pass skips both with
+  // one test.
+  enum class Phase : std::uint8_t {
+    Ready,        // resumed by the next pass; holds no wait
+    NextFrame,    // resumed by a pass from readyFrame on (it may hold a value)
+    Instruction,  // ... once its wait instruction is satisfied
+    Request,      // ... once its web request is done
+    EndOfFrame,   // resumed by the end-of-frame pass
+    Finished,
+  };
   // What every pass reads, kept by value in one array that a pass walks in
   // order; eight entries fill three cache lines.
   struct Running {
     NativeRoutine* routine = nullptr;  // kept alive by the matching Held
     const void* nextState = nullptr;   // fetched ahead of the routine's next step
-    int readyFrame = 0;
-    Phase phase = Phase::NextFrame;
+    int readyFrame = 0;  // not read while Ready
+    Phase phase = Phase::Ready;
     bool holdsWait = false;  // the matching Held's waitingFor is set
   };
   static_assert(sizeof(Running) <= 24);
@@ -110,7 +119,8 @@ class RoutineRunner {
 
   // Entries are addressed by position: a step may start routines, which
   // moves the arrays.
-  void Advance(std::size_t index, int frame);
+  void Advance(std::size_t index, int frame, bool inPass, RoutineStep& step);
+  void Settle(std::size_t index, int frame, bool inPass, bool alive, RoutineStep& step);
   void TakeWait(std::size_t index, RoutineYield&& waitFor);
   void DropWait(std::size_t index);
   bool Satisfied(std::size_t index, int frame) const;
@@ -121,7 +131,8 @@ class RoutineRunner {
   // A pass fetches the state of the routine this many places ahead.
   static constexpr std::size_t kPrefetchAhead = 8;
   void PrefetchAhead(std::size_t index) const;
-  void ResumeIfReady(std::size_t index, int frame);
+  void ResumeIfReady(std::size_t index, int frame, RoutineStep& step);
+  bool OwnerGoneSinceChecked(std::size_t index);
   void Finish(std::size_t index);
   void RemoveFinished();
 

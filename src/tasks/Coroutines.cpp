@@ -48,6 +48,13 @@ constexpr std::size_t SlotOf() {
   return IndexIn<T>(static_cast<const TaskBodySlot*>(nullptr));
 }
 
+// Stands in for a body that has no slice left to run (empty, or run to its
+// end elsewhere): stepping it ends it, as stepping an ended body would. A
+// driver then only ever steps bodies that are suspended.
+TaskBody EndsAtOnce() { co_return; }
+
+TaskBody Runnable(TaskBody body) { return body.done() ? EndsAtOnce() : std::move(body); }
+
 CoroutineEvent* EventOf(TaskYield& yielded) {
   if (auto* event = std::get_if<CoroutineEvent*>(&yielded)) return *event;
   if (auto* event = std::get_if<std::shared_ptr<CoroutineEvent>>(&yielded)) return event->get();
@@ -108,7 +115,7 @@ std::shared_ptr<CoroutineInfo> Coroutines::Start(TaskBody enumerator, CoroutineN
   auto coroutineInfo = CoroutineInfo::Make();
   coroutineInfo->cold_->self = coroutineInfo;
   coroutineInfo->cold_->sender = sender;
-  coroutineInfo->currentEnumerator_ = std::move(enumerator);
+  coroutineInfo->currentEnumerator_ = Runnable(std::move(enumerator));
   coroutineInfo->cold_->notifyHandler = std::move(notifyHandler);
   coroutineInfo->cold_->startTime = Time::time();
   coroutineInfo->SetTimeout(timeOut > 0 ? Time::time() + timeOut : 0);
@@ -164,6 +171,10 @@ void Coroutines::RunDriver(const std::shared_ptr<CoroutineInfo>& coroutineInfo) 
 // a body that yields nothing, reads the record's first cache line, the
 // scheduler's budget flag and the body's state, and steps the body.
 // It keeps nothing but the record and the step across the body's step.
+//
+// While a driver runs, the current body is suspended with an empty slot: a
+// body that ends hands over to its parent at once, an ended task's driver
+// ends, and Start and nesting never hand over an ended body (Runnable).
 inline bool Coroutines::Drive(CoroutineInfo& info, engine::RoutineStep& step) {
   if ((info.needsChecks() || info.scheduler_->executeAdj_) && !info.scheduler_->Admit(info)) return !info.ended_;
   info.lastExecuteTime_ = Time::time();
@@ -218,14 +229,9 @@ bool Coroutines::Postpone(CoroutineInfo& info) {
   return DrawRandom() > info.delay_;
 }
 
-// The step's result once the body has run (or, after a nested body ended,
-// once the parent has taken over and run).
+// The step's result once the body has run.
 ExecuteResult Coroutines::Stepped(CoroutineInfo& info) {
   TaskBody& body = info.currentEnumerator_;
-  if (!body.valid()) {
-    if (!TakeParent(info)) return {};
-    body.Step();
-  }
   if (std::exception_ptr failure = body.TakeFailure()) return Fail(info, std::move(failure));
   if (body.done()) return BodyEnded(info);
   return Classify(info, body.TakeYielded());
@@ -238,10 +244,11 @@ bool Coroutines::TakeParent(CoroutineInfo& info) {
   return true;
 }
 
+// A finished nested body hands over to its parent, whose next slice runs one
+// frame later.
 ExecuteResult Coroutines::BodyEnded(CoroutineInfo& info) {
   info.currentEnumerator_ = {};
-  // A finished nested body hands over to its parent one frame later.
-  if (!info.cold_->enumeratorStack.empty()) return {{}, EExecuteState::Continue};
+  if (TakeParent(info)) return {{}, EExecuteState::Continue};
   return {};
 }
 
@@ -257,7 +264,7 @@ ExecuteResult Coroutines::Classify(CoroutineInfo& info, TaskBodySlot yielded) {
       return {std::get<std::shared_ptr<engine::WebRequest>>(std::move(yielded)), EExecuteState::Continue};
     case SlotOf<TaskBody>():
       info.cold_->enumeratorStack.push(std::move(info.currentEnumerator_));
-      info.currentEnumerator_ = std::get<TaskBody>(std::move(yielded));
+      info.currentEnumerator_ = Runnable(std::get<TaskBody>(std::move(yielded)));
       return {{}, EExecuteState::Continue};
     case SlotOf<std::any>():
       return {std::get<std::any>(std::move(yielded)), EExecuteState::Continue};

@@ -85,9 +85,10 @@ class TaskBody {
   friend class Coroutines;
 
   // Step, then YieldedNothing, in one: true if the body, once stepped, waits
-  // one frame. For the scheduler, which takes out whatever a body yields, so
-  // the slot is already empty (see yield_value(nullptr)). A body is never
-  // destroyed by its own step, so the handle is still good afterwards.
+  // one frame. For the scheduler, which steps only suspended bodies and takes
+  // out whatever a body yields, so the slot is already empty (see
+  // yield_value(nullptr)). A body is never destroyed by its own step, so the
+  // handle is still good afterwards.
   inline bool StepAndWaitsOneFrame();
   // Empties the slot before a step.
   inline void ClearYielded();
@@ -215,7 +216,6 @@ bool TaskBody::Resume() {
 
 bool TaskBody::StepAndWaitsOneFrame() {
   Handle handle = handle_;
-  if (!handle || handle.done()) return false;
   handle.resume();
   return std::holds_alternative<std::monostate>(handle.promise().yielded);
 }

@@ -104,6 +104,33 @@ TEST_F(TaskTest, NestedBodyStartsOneFrameLaterAndParentResumesOneFrameAfterItEnd
   EXPECT_EQ(notices[0].frame, 3);
 }
 
+TaskBody Empty() { co_return; }
+
+TaskBody AlreadyEnded() {
+  TaskBody body = Empty();
+  body.Resume();
+  return body;
+}
+
+TaskBody YieldsAnEndedBody(std::vector<Step>& steps) {
+  steps.push_back({"parent a", Frame()});
+  co_yield AlreadyEnded();
+  steps.push_back({"parent b", Frame()});
+}
+
+// A body that somebody has already run to its end is stepped like one that
+// ends in its first slice.
+TEST_F(TaskTest, AnEndedBodyEndsAtItsFirstStep) {
+  auto started = Coroutines::Start(AlreadyEnded(), Note());
+  EXPECT_THAT(Causes(), ElementsAre(ENotifyCause::Ok));
+  EXPECT_FALSE(Coroutines::Exist(started));
+
+  std::vector<Step> steps;
+  Coroutines::Start(YieldsAnEndedBody(steps));
+  Steps(3);
+  EXPECT_THAT(steps, ElementsAre(Step{"parent a", 0}, Step{"parent b", 2}));
+}
+
 TaskBody NestedThrowing(bool& parentResumed) {
   co_yield Throwing(1, "pack truncated");
   parentResumed = true;
