@@ -81,7 +81,7 @@ class RoutineRunner {
   void StopAll(const Behaviour* owner);
   void Clear();
 
-  void ResumeWaiting();     // after the update phase
+  void ResumeWaiting();     // once per frame, after the update phase
   void ResumeEndOfFrame();  // at the end of the frame
   std::size_t count() const { return running_.size(); }
 
