@@ -27,6 +27,19 @@ std::filesystem::path FileSink::TemporaryPathFor(const std::filesystem::path& de
 
 FileSink::FileSink(std::filesystem::path destination)
     : destination_(std::move(destination)), temporary_(TemporaryPathFor(destination_)) {
+  Open();
+}
+
+FileSink FileSink::InPlace(std::filesystem::path destination) {
+  FileSink sink;
+  sink.temporary_ = destination;
+  sink.destination_ = std::move(destination);
+  sink.inPlace_ = true;
+  sink.Open();
+  return sink;
+}
+
+void FileSink::Open() {
   fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) throw FileFailure("cannot create", temporary_);
 }
@@ -44,6 +57,7 @@ FileSink::FileSink(FileSink&& other) noexcept
       temporary_(std::move(other.temporary_)),
       fd_(std::exchange(other.fd_, -1)),
       isStandardOutput_(other.isStandardOutput_),
+      inPlace_(other.inPlace_),
       length_(other.length_) {}
 
 FileSink::~FileSink() { Abandon(); }
@@ -81,6 +95,7 @@ void FileSink::Commit() {
     errno = error;
     throw FileFailure("cannot write", temporary_);
   }
+  if (inPlace_) return;
   if (std::rename(temporary_.c_str(), destination_.c_str()) != 0) {
     int error = errno;
     std::error_code ignored;

@@ -32,12 +32,17 @@ class FileSink final : public ByteSink {
  public:
   explicit FileSink(std::filesystem::path destination);
   static FileSink StandardOutput();
+  // Writes the destination itself, replacing an existing file at once; Commit
+  // only closes it and without Commit the partial file is removed. For
+  // callers that know a file is complete by other means and that save the
+  // temporary file's directory operations.
+  static FileSink InPlace(std::filesystem::path destination);
   FileSink(FileSink&& other) noexcept;
   FileSink& operator=(FileSink&&) = delete;
   ~FileSink() override;
 
   void Write(std::span<const std::uint8_t> bytes) override;
-  // Closes the file and renames it to its destination.
+  // Closes the file and renames it to its destination (unless in place).
   void Commit();
   std::uint64_t length() const { return length_; }
   const std::filesystem::path& destination() const { return destination_; }
@@ -45,12 +50,14 @@ class FileSink final : public ByteSink {
 
  private:
   FileSink() = default;
+  void Open();
   void Abandon() noexcept;
 
   std::filesystem::path destination_;
   std::filesystem::path temporary_;
   int fd_ = -1;
   bool isStandardOutput_ = false;
+  bool inPlace_ = false;
   std::uint64_t length_ = 0;
 };
 

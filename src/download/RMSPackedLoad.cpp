@@ -77,10 +77,15 @@ std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
   return bytes;
 }
 
-void CreateEmptyFile(const std::filesystem::path& path) {
-  FileSink sink(path);
-  sink.Commit();
-}
+// The loader writes its files in place rather than under a temporary name:
+// what marks a picture as installed is its record line, appended once the
+// file is complete, and a partial ".lz4" left by a crash is not the listed
+// size, so the next update fetches either again. In place costs one directory
+// operation per file instead of two, and the transport's thread and the main
+// thread create and remove files in the same folder.
+FileSink CreateInPlace(const std::filesystem::path& path) { return FileSink::InPlace(path); }
+
+void CreateEmptyFile(const std::filesystem::path& path) { CreateInPlace(path).Commit(); }
 
 }  // namespace
 
@@ -255,7 +260,8 @@ void RMSPackedLoad::StartTransfer(const std::shared_ptr<PackedRequestState>& req
 
 // Worker thread.
 void RMSPackedLoad::OnBody(PackedRequestState& requestState, std::span<const std::uint8_t> piece) {
-  if (!requestState.saveFileStream) requestState.saveFileStream.emplace(requestState.packedResourceInfo->loadSavePath);
+  if (!requestState.saveFileStream)
+    requestState.saveFileStream.emplace(CreateInPlace(requestState.packedResourceInfo->loadSavePath));
   requestState.saveFileStream->Write(piece);
   SharedState& shared = Shared();
   std::lock_guard guard(shared.lock);
@@ -277,7 +283,7 @@ void RMSPackedLoad::OnComplete(const std::shared_ptr<PackedRequestState>& reques
       failure = writeFailure.what();
     }
   }
-  requestState->saveFileStream.reset();  // removes a temporary file that was not committed
+  requestState->saveFileStream.reset();  // removes a partial file that was not committed
   if (failure.empty()) engine::Debug::Log("Download Done : " + loadSavePath.string());
 
   SharedState& shared = Shared();
@@ -353,8 +359,7 @@ std::optional<std::string> RMSPackedLoad::Install(std::span<const std::uint8_t> 
                                                   const std::filesystem::path& depressSavePath) {
   try {
     std::vector<std::uint8_t> installed = CompressManager::Decompress(packed);
-    // Written under a temporary name and renamed into place when complete.
-    FileSink sink(depressSavePath);
+    FileSink sink = CreateInPlace(depressSavePath);
     sink.Write(installed);
     sink.Commit();
     return engine::Hash::ToHex(engine::Hash::MD5(installed));
