@@ -146,11 +146,12 @@ void BM_Exist(benchmark::State& state) {
   for (int i = 0; i < state.range(0); ++i) tasks.push_back(qz::Coroutines::Start(TaskLoop(counter)));
   const qz::CoroutineInfo* probes[] = {tasks.front().get(), tasks[tasks.size() / 2].get(), tasks.back().get()};
   int found = 0;
-  for (auto _ : state)
-    for (const auto* probe : probes) found += qz::Coroutines::Exist(probe);
+  double seconds = Seconds([&] {
+    for (auto _ : state)
+      for (const auto* probe : probes) found += qz::Coroutines::Exist(probe);
+  });
   benchmark::DoNotOptimize(found);
-  state.counters["exist_ns"] = benchmark::Counter(static_cast<double>(state.iterations()) * 3 / 1e9,
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.counters["exist_ns"] = seconds / (static_cast<double>(state.iterations()) * 3) * 1e9;
 }
 BENCHMARK(BM_Exist)->Arg(100)->Arg(100000);
 
