@@ -1,6 +1,17 @@
-# qz_library(NAME [DIR folder] [EXCLUDE folder] [DEPS ...]): the static library
-# of one folder of src/ (src/NAME unless DIR says otherwise), built from every
-# .cpp below it except those below src/EXCLUDE.
+# qz_library(NAME [DIR folder] [EXCLUDE folder] [DEPS ...]): the libraries of
+# one folder of src/ (src/NAME unless DIR says otherwise), built from every
+# .cpp below it except those below src/EXCLUDE:
+#
+#   qz_NAME      the folder's classes: every .cpp but the Lua bindings;
+#   qz_NAME_lua  its Lua bindings, every *_lua.cpp (the registration glue beside
+#                each class), linking qz_NAME, the binding layer and the binding
+#                libraries of the folders it depends on.
+#
+# So a class never drags Lua into a program that does not script it, and a new
+# *_lua.cpp needs no edit here. A program that opens a fully bound Lua state
+# links the top folder's binding library (qz_boot_lua); one that only uses the
+# classes links qz_NAME. Either library is an empty INTERFACE library while the
+# folder has no such files yet.
 function(qz_library name)
   cmake_parse_arguments(ARG "" "DIR;EXCLUDE" "DEPS" ${ARGN})
   if(NOT ARG_DIR)
@@ -10,21 +21,46 @@ function(qz_library name)
   if(ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/src/${ARG_EXCLUDE}/")
   endif()
-  if(NOT sources)
-    # A folder whose subsystem has not been written yet.
-    add_library(qz_${name} INTERFACE)
-    target_include_directories(qz_${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-    target_link_libraries(qz_${name} INTERFACE ${ARG_DEPS})
-    return()
+  set(bindings ${sources})
+  list(FILTER bindings INCLUDE REGEX "_lua\\.cpp$")
+  list(FILTER sources EXCLUDE REGEX "_lua\\.cpp$")
+
+  qz_folder_library(qz_${name} "${sources}" ${ARG_DEPS})
+  set(binding_deps qz_${name})
+  foreach(dep ${ARG_DEPS})
+    if(TARGET ${dep}_lua)
+      list(APPEND binding_deps ${dep}_lua)
+    endif()
+  endforeach()
+  if(bindings)
+    list(APPEND binding_deps qz_luabinding)
   endif()
-  add_library(qz_${name} STATIC ${sources})
-  target_include_directories(qz_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(qz_${name} PUBLIC ${ARG_DEPS})
+  qz_folder_library(qz_${name}_lua "${bindings}" ${binding_deps})
 endfunction()
 
-# qz_tests(NAME [DEPS ...]): one GoogleTest program for tests/NAME.
+# One static library of the given sources, or an INTERFACE library when there
+# are none (a folder whose subsystem has not been written yet).
+function(qz_folder_library target sources)
+  if(NOT sources)
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(${target} INTERFACE ${ARGN})
+    return()
+  endif()
+  add_library(${target} STATIC ${sources})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC ${ARGN})
+endfunction()
+
+# qz_tests(NAME [DEPS ...]): one GoogleTest program for tests/NAME. A folder's
+# tests exercise its Lua bindings too, so each qz_X in DEPS brings qz_X_lua.
 function(qz_tests name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  foreach(dep ${ARG_DEPS})
+    if(TARGET ${dep}_lua)
+      list(APPEND ARG_DEPS ${dep}_lua)
+    endif()
+  endforeach()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp)
   if(NOT sources)
     return()

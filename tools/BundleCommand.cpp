@@ -8,6 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Commands.h"
 #include "engine/AssetBundleFile.h"
 #include "engine/CommandLine.h"
 #include "engine/FileError.h"
@@ -115,6 +116,6 @@ int Run(const std::vector<std::string>& rawArgs) {
   throw engine::UsageError("unknown bundle action '" + action + "'\n" + kUsage);
 }
 
-engine::CommandTable::Registration reg("qzpack", {"bundle", "build or list an engine asset bundle", Run});
-
 }  // namespace
+
+int qzpack::BundleCommand(const std::vector<std::string>& args) { return Run(args); }

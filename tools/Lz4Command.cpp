@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "Commands.h"
 #include "compression/ByteSink.h"
 #include "compression/ByteSource.h"
 #include "compression/CompressBase.h"
@@ -87,6 +88,6 @@ int Run(const std::vector<std::string>& rawArgs) {
   return action == "compress" ? Compress(in, out) : Decompress(in, out);
 }
 
-engine::CommandTable::Registration reg("qzpack", {"lz4", "compress or decompress an LZ4 stream", Run});
-
 }  // namespace
+
+int qzpack::Lz4Command(const std::vector<std::string>& args) { return Run(args); }

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "Commands.h"
 #include "compression/CompressBase.h"
 #include "compression/CompressError.h"
 #include "compression/LZ4Compress.h"
@@ -130,6 +131,6 @@ int Run(const std::vector<std::string>& rawArgs) {
   throw engine::UsageError("unknown pack action '" + action + "'\n" + kUsage);
 }
 
-engine::CommandTable::Registration reg("qzpack", {"pack", "create, list or extract a resource pack", Run});
-
 }  // namespace
+
+int qzpack::PackCommand(const std::vector<std::string>& args) { return Run(args); }

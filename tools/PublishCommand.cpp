@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "download/ContentPublisher.h"
+#include "Commands.h"
+#include "publish/ContentPublisher.h"
 #include "engine/CommandLine.h"
 
 namespace {
@@ -73,6 +74,6 @@ int Run(const std::vector<std::string>& rawArgs) {
   return 0;
 }
 
-engine::CommandTable::Registration reg("qzpack", {"publish", "turn a content folder into an update-server tree", Run});
-
 }  // namespace
+
+int qzpack::PublishCommand(const std::vector<std::string>& args) { return Run(args); }

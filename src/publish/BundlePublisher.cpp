@@ -1,4 +1,4 @@
-#include "download/BundlePublisher.h"
+#include "publish/BundlePublisher.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "download/ContentPublisher.h"
+#include "publish/ContentPublisher.h"
 
 #include <nlohmann/json.hpp>
 
@@ -11,7 +11,7 @@
 
 #include "compression/ByteSink.h"
 #include "compression/LZ4StreamWriter.h"
-#include "download/BundlePublisher.h"
+#include "publish/BundlePublisher.h"
 #include "download/ProjectSetting.h"
 #include "download/RMSGlobal.h"
 #include "engine/Hash.h"

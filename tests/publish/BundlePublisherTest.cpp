@@ -1,4 +1,4 @@
-#include "download/BundlePublisher.h"
+#include "publish/BundlePublisher.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include "compression/CompressManager.h"
 #include "compression/LZ4StreamReader.h"
 #include "download/BundleContainer.h"
-#include "download/ContentPublisher.h"
+#include "publish/ContentPublisher.h"
 #include "engine/AssetBundleFile.h"
 #include "engine/Hash.h"
 #include "support/TestSupport.h"

@@ -1,8 +1,8 @@
-#include "download/ProjectCopyFolder.h"
+#include "publish/ProjectCopyFolder.h"
 
 #include <filesystem>
 
-#include "download/ProjectFolder.h"
+#include "publish/ProjectFolder.h"
 
 namespace qz {
 

@@ -1,4 +1,4 @@
-#include "download/ContentPublisher.h"
+#include "publish/ContentPublisher.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

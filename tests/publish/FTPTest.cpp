@@ -1,4 +1,4 @@
-#include "download/FTP.h"
+#include "publish/FTP.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "download/CryptUtils.h"
+#include "publish/CryptUtils.h"
 #include "download/ProjectSetting.h"
 #include "support/FtpServer.h"
 #include "support/TestSupport.h"

@@ -1,4 +1,4 @@
-#include "download/CryptUtils.h"
+#include "publish/CryptUtils.h"
 
 #include <gtest/gtest.h>
 #include <openssl/evp.h>

@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "Commands.h"
 #include "download/ClientSettings.h"
-#include "download/FTP.h"
 #include "download/ProjectSetting.h"
 #include "engine/CommandLine.h"
+#include "publish/FTP.h"
 
 namespace {
 
@@ -127,6 +128,6 @@ int Run(const std::vector<std::string>& rawArgs) {
   return 0;
 }
 
-engine::CommandTable::Registration reg("qzpack", {"upload", "upload a published tree to the FTP server", Run});
-
 }  // namespace
+
+int qzpack::UploadCommand(const std::vector<std::string>& args) { return Run(args); }

@@ -1,4 +1,4 @@
-#include "download/ProjectFolder.h"
+#include "publish/ProjectFolder.h"
 
 #include <algorithm>
 

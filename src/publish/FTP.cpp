@@ -1,4 +1,4 @@
-#include "download/FTP.h"
+#include "publish/FTP.h"
 
 #include <curl/curl.h>
 
@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "download/CryptUtils.h"
+#include "publish/CryptUtils.h"
 #include "engine/Debug.h"
 #include "engine/FileError.h"
 

@@ -1,4 +1,4 @@
-#include "download/CryptUtils.h"
+#include "publish/CryptUtils.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>

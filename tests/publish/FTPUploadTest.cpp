@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "download/CryptUtils.h"
+#include "publish/CryptUtils.h"
 #include "download/ProjectSetting.h"
 #include "support/FtpServer.h"
 #include "support/TestSupport.h"
