@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "DataFolder.h"
+#include "RunOutcome.h"
 #include "boot/ClientBindings.h"
 #include "boot/Main.h"
 #include "download/ClientSettings.h"
@@ -27,30 +29,42 @@ namespace {
 using qz::QZResourceManager;
 
 constexpr const char* kUsage =
-    "Usage: qzclient run [--settings FILE] [--server URL] [--data DIR] [--ca-file PEM] [--offline]\n"
-    "                    [--clock sim|real] [--frames N] [--timeout SECONDS] [--confirm-after N]\n"
-    "                    [--status FILE] [--log-level error|warning|info]\n"
-    "\n"
-    "Runs the client: the start scene, the boot sequence and the per-frame loop.\n"
-    "\n"
-    "  --settings FILE       JSON settings file (see docs/settings.md)\n"
-    "  --server URL          update server base address, ending in /vud/\n"
-    "  --data DIR            persistent data folder (made when missing)\n"
-    "  --ca-file PEM         extra trusted certificate authorities (local servers)\n"
-    "  --offline             the internet is unreachable\n"
-    "  --clock sim|real      sim: every frame advances all clocks by 1/30 s without sleeping;\n"
-    "                        real (default): real time, at most 30 frames per second\n"
-    "  --frames N            stop after N frames\n"
-    "  --timeout SECONDS     stop after this much real time\n"
-    "  --confirm-after N     N frames after the message panel appears, press its confirm button once\n"
-    "  --status FILE         write the final state as one JSON object\n"
-    "  --log-level LEVEL     error (default), warning or info\n"
-    "\n"
-    "The run ends with status 0 when the application quits or a limit is reached.\n";
+    "Usage: qzclient run [--server URL] [--data DIR] [--clock sim|real] [--frames N] [--timeout SECONDS]\n"
+    "                    [--confirm-after N] [--status FILE] [--log-level error|warning|info]\n"
+    "                    [settings options]";
+
+std::string Help() {
+  return std::string(kUsage) +
+         "\n\n"
+         "Runs the client: the start scene, the boot sequence and the per-frame loop.\n"
+         "\n"
+         "  --server URL           update server base address, ending in /vud/ (the same as\n"
+         "                         --update-server)\n"
+         "  --data DIR             persistent data folder (made when missing); default: one per\n"
+         "                         update server, $XDG_DATA_HOME/qzclient/<host>_<port>/ (else\n"
+         "                         ~/.local/share/qzclient/<host>_<port>/)\n"
+         "  --clock sim|real       sim: every frame advances all clocks by 1/30 s without sleeping;\n"
+         "                         real (default): real time, at most 30 frames per second\n"
+         "  --frames N             stop after N frames\n"
+         "  --timeout SECONDS      stop after this much real time\n"
+         "  --confirm-after N      N frames after a message appears, press its confirm button once\n"
+         "  --status FILE          write the final state as one JSON object\n"
+         "  --log-level LEVEL      what the engine's log writes to standard error: error (default),\n"
+         "                         warning or info (info adds a summary of the run at its end)\n"
+         "\n"
+         "Settings (docs/settings.md):\n" +
+         qz::ClientSettings::OptionsHelp() +
+         "\n"
+         "Exit status: 0 the game quit by itself or the frame limit was reached; 3 a fatal message\n"
+         "was shown (without --confirm-after the run ends as soon as it appears; with it, once\n"
+         "the button has been pressed); 4 --timeout ended the run; 1 any other failure (settings,\n"
+         "data folder, an exception); 2 a usage error. Every non-zero end says why in one line on\n"
+         "standard error.\n";
+}
 
 struct RunOptions {
   qz::ClientSettings settings;
-  std::optional<std::filesystem::path> data;
+  std::filesystem::path data;
   bool simulated = false;
   int frames = 0;
   double timeout = 0;
@@ -67,18 +81,22 @@ N ParseNumber(const std::string& text, const std::string& option) {
   return value;
 }
 
-RunOptions ParseOptions(const std::vector<std::string>& args) {
-  engine::ArgParser parser(args,
-                           {"settings", "server", "data", "ca-file", "clock", "frames", "timeout", "confirm-after",
-                            "status", "log-level"},
-                           {"offline"});
+engine::ArgParser ParseArguments(const std::vector<std::string>& args) {
+  std::vector<std::string> valueOptions = qz::ClientSettings::ValueOptions();
+  valueOptions.insert(valueOptions.end(),
+                      {"server", "data", "clock", "frames", "timeout", "confirm-after", "status", "log-level"});
+  std::vector<std::string> flagOptions = qz::ClientSettings::FlagOptions();
+  flagOptions.push_back("help");
+  return engine::ArgParser(args, valueOptions, flagOptions);
+}
+
+RunOptions ParseOptions(const engine::ArgParser& parser) {
   parser.ExpectPositional(0, 0, kUsage);
+  if (parser.Has("server") && parser.Has("update-server"))
+    throw engine::UsageError("--server and --update-server name the same setting; give one");
   RunOptions options;
-  if (auto file = parser.Value("settings")) options.settings = qz::ClientSettings::LoadFile(*file);
+  options.settings = qz::ClientSettings::FromArguments(parser);
   if (auto server = parser.Value("server")) options.settings.updateServer = *server;
-  if (auto ca = parser.Value("ca-file")) options.settings.caFile = *ca;
-  if (parser.Has("offline")) options.settings.offline = true;
-  if (auto data = parser.Value("data")) options.data = *data;
   std::string clock = parser.ValueOr("clock", "real");
   if (clock != "sim" && clock != "real") throw engine::UsageError("--clock must be sim or real, not '" + clock + "'");
   options.simulated = clock == "sim";
@@ -93,6 +111,8 @@ RunOptions ParseOptions(const std::vector<std::string>& args) {
       throw engine::UsageError("--log-level must be error, warning or info, not '" + *level + "'");
     }
   }
+  options.data = parser.Value("data") ? std::filesystem::path(*parser.Value("data"))
+                                      : DataFolder::Default(options.settings.updateServer);
   return options;
 }
 
@@ -127,6 +147,7 @@ class ConfirmPresser {
       pressed_ = true;
     }
   }
+  bool pressed() const { return pressed_; }
 
  private:
   std::optional<int> afterFrames_;
@@ -165,35 +186,51 @@ void WriteStatus(const std::filesystem::path& path, int frames) {
   if (!out) throw std::runtime_error("cannot write the status file " + path.string());
 }
 
+void UseDataFolder(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error || !std::filesystem::is_directory(folder))
+    throw std::runtime_error("cannot use the data folder " + folder.string() + ": " +
+                             (error ? error.message() : "not a folder"));
+  engine::Application::SetPersistentDataPath(std::filesystem::absolute(folder));
+}
+
 int Run(const std::vector<std::string>& args) {
-  for (const auto& arg : args)
-    if (arg == "--help" || arg == "-h") {
-      std::cout << kUsage;
-      return 0;
-    }
-  RunOptions options = ParseOptions(args);
-  options.settings.Apply();
-  if (options.data) {
-    std::filesystem::create_directories(*options.data);
-    engine::Application::SetPersistentDataPath(std::filesystem::absolute(*options.data));
+  engine::ArgParser parser = ParseArguments(args);
+  if (parser.Has("help")) {
+    std::cout << Help();
+    return 0;
   }
+  RunOptions options = ParseOptions(parser);
+  options.settings.Apply();
+  UseDataFolder(options.data);
 
   engine::FrameLoop loop(engine::FrameLoop::Options{.simulated = options.simulated});
   RegisterSceneTypes();
   qz::InstallClientBindings();
   engine::SceneManager::LoadSceneFile(engine::Application::builtinResourcesPath() / "StartScene.json");
 
+  RunOutcome outcome;
   ConfirmPresser presser(options.confirmAfter);
+  bool stoppedForMessage = false;
   engine::FrameLoop::Limits limits;
   limits.maxFrames = options.frames;
   limits.timeoutSeconds = options.timeout;
+  // Headless, nobody presses a fatal message's button: the run ends when it
+  // appears, or once --confirm-after has pressed it.
   limits.until = [&] {
     presser.AfterFrame();
-    return false;
+    outcome.AfterFrame();
+    stoppedForMessage = outcome.fatalMessageShown() && (!options.confirmAfter || presser.pressed());
+    return stoppedForMessage;
   };
   int frames = loop.Run(limits);
   if (options.status) WriteStatus(*options.status, frames);
-  return 0;
+  const bool timedOut = options.timeout > 0 && !stoppedForMessage && !engine::Application::isQuitRequested() &&
+                        !(options.frames > 0 && frames >= options.frames);
+  int status = outcome.ExitStatus(timedOut);
+  if (status != RunOutcome::kSuccess) std::cerr << "qzclient: " << outcome.Reason(timedOut, options.timeout) << "\n";
+  return status;
 }
 
 engine::CommandTable::Registration reg("qzclient", {"run", "runs the client against an update server", Run});

@@ -59,13 +59,24 @@ class RunTest : public ::testing::Test {
                "Lua/Logic/Game.lua|" + Md5(kGame) + "\nLua/Logic/Network.lua|" + Md5(kNetwork) + "\n");
   }
 
-  // Runs the client (real clock, 20 s at most); returns the exit status.
-  int RunClient(const std::string& extra) {
-    std::string command = (testsupport::BinDir() / "qzclient").string() + " run --server " + http_.Url("/vud/") +
-                          " --data " + data_.path().string() + " --timeout 20 --status " + statusPath().string() +
-                          " " + extra + " 2>" + (data_.path().parent_path() / "stderr.txt").string();
+  // Runs the client (real clock, 20 s at most unless extra says otherwise)
+  // against server; returns the exit status, with standard error in err_.
+  int RunClient(const std::string& extra, const std::string& server) {
+    const auto errPath = status_.path() / "stderr.txt";
+    std::string command = (testsupport::BinDir() / "qzclient").string() + " run --server " + server + " --data " +
+                          data_.path().string() + " --status " + statusPath().string() + " " + extra +
+                          (extra.find("--timeout") == std::string::npos ? " --timeout 20" : "") + " 2>" +
+                          errPath.string();
     int status = std::system(command.c_str());
+    err_ = testsupport::ReadFile(errPath);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  int RunClient(const std::string& extra) { return RunClient(extra, http_.Url("/vud/")); }
+  // The last line on standard error.
+  std::string LastErrorLine() const {
+    std::string text = err_;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text.substr(text.rfind('\n') == std::string::npos ? 0 : text.rfind('\n') + 1);
   }
   std::filesystem::path statusPath() const { return status_.path() / "status.json"; }
   nlohmann::json Status() const {
@@ -75,6 +86,7 @@ class RunTest : public ::testing::Test {
 
   testsupport::TempDir server_, data_, status_;
   testsupport::LoopbackServer http_;
+  std::string err_;
 };
 
 TEST_F(RunTest, BootsToTheGameLoop) {
@@ -102,7 +114,7 @@ TEST_F(RunTest, SimulatedClockBootsToo) {
   EXPECT_EQ(Status()["quit"], true);
 }
 
-TEST_F(RunTest, FailuresOnTheWayShowTheirMessage) {
+TEST_F(RunTest, FailuresOnTheWayShowTheirMessageAndEndWithThree) {
   struct Case {
     const char* name;
     std::string extra;
@@ -111,18 +123,25 @@ TEST_F(RunTest, FailuresOnTheWayShowTheirMessage) {
     std::string message, bootState;
     bool quit;
     std::vector<std::string> opened;
+    std::string reason;  // in the last line on standard error
   };
   const std::string store = "https://store.example/qz";
   const Case cases[] = {
-      {"offline", "--offline", "", "", true, QZResourceManager::ERRORTEXT_NETWORK, "ResourceInitializing", true, {}},
-      {"listing missing", "", "", "", false, QZResourceManager::ERRORTEXT_CONTENT_FTP, "ResourceInitializing", true, {}},
+      {"offline", "--offline", "", "", true, QZResourceManager::ERRORTEXT_NETWORK, "ResourceInitializing", true, {},
+       "fatal message: the internet is not reachable"},
+      {"listing missing", "", "", "", false, QZResourceManager::ERRORTEXT_CONTENT_FTP, "ResourceInitializing", true, {},
+       "fatal message: the update server's version listing could not be fetched or read: " + http_.Url("/vud/") +
+           "ResourcePath_ANDROID.dat?"},
       {"unlisted version", "", R"([{"ExeVer":"1.6","DataVer":"1"}])",
        R"([{"Platform":"TW_Android","Url":"https://store.example/qz"}])", false,
-       QZResourceManager::ERRORTEXT_CONTENT_BINARY, "ResourceInitializing", false, {store}},
+       QZResourceManager::ERRORTEXT_CONTENT_BINARY, "ResourceInitializing", false, {store},
+       "fatal message: the update server lists no resource version for this application version"},
       {"unlisted version without address", "", "[]", "[]", false, QZResourceManager::ERRORTEXT_APP_URL,
-       "ResourceInitializing", true, {}},
+       "ResourceInitializing", true, {}, "and no download address"},
       {"script list missing", "", R"([{"ExeVer":"1.7","DataVer":"4"}])", "", false,
-       QZResourceManager::ERRORTEXT_CONTENT_PACK, "GameInitializing", true, {}},
+       QZResourceManager::ERRORTEXT_CONTENT_PACK, "GameInitializing", true, {},
+       "fatal message: a list of the update server could not be fetched: " + http_.Url("/vud/") +
+           "4/LuaScripts/LuaScripts.dat?"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -131,8 +150,8 @@ TEST_F(RunTest, FailuresOnTheWayShowTheirMessage) {
     if (c.publishGame) PublishGame("9");
     if (!c.versions.empty()) ServerFile("ResourcePath_ANDROID.dat", c.versions);
     if (!c.downloads.empty()) ServerFile("APP_DownloadPath.dat", c.downloads);
-    // The open-address panel never quits; the frame limit ends that run.
-    ASSERT_EQ(RunClient(c.extra + " --confirm-after 3" + (c.quit ? "" : " --frames 60")), 0);
+    // The button is pressed, then the run ends (the open-address panel never quits).
+    ASSERT_EQ(RunClient(c.extra + " --confirm-after 3"), 3) << err_;
     auto status = Status();
     EXPECT_EQ(status["message"]["text"], c.message);
     EXPECT_EQ(status["message"]["visible"], !c.quit);
@@ -140,22 +159,98 @@ TEST_F(RunTest, FailuresOnTheWayShowTheirMessage) {
     EXPECT_EQ(status["quit"], c.quit);
     EXPECT_EQ(status["openedUrls"].get<std::vector<std::string>>(), c.opened);
     EXPECT_EQ(status["luaInitialized"], false);
+    EXPECT_EQ(LastErrorLine().rfind("qzclient: ", 0), 0u) << err_;
+    EXPECT_NE(LastErrorLine().find(c.reason), std::string::npos) << err_;
+    EXPECT_EQ(err_.find(c.message), std::string::npos) << "the player's text is not the reason";
+
+    // Headless, with nobody to press the button, the run ends as soon as the message shows.
+    ASSERT_EQ(RunClient(c.extra), 3) << err_;
+    EXPECT_EQ(Status()["message"]["visible"], true);
+    EXPECT_EQ(Status()["quit"], false);
   }
 }
 
-TEST_F(RunTest, FrameLimitEndsAWaitingRun) {
-  ServerFile("ResourcePath_ANDROID.dat", "[]");  // no address listing: the panel waits for a tap
-  ASSERT_EQ(RunClient("--clock sim --frames 10"), 0);
+TEST_F(RunTest, UnusableServersEndWithThreeAndSayWhy) {
+  PublishGame("9");
+  testsupport::LoopbackServer https(testsupport::LoopbackServer::Tls::On);
+  https.ServeFolder(server_.path() / "vud", "/vud/");
+  const int closedPort = [] {
+    testsupport::LoopbackServer gone;
+    return gone.port();
+  }();
+  struct Case {
+    const char* name;
+    std::string server;
+    std::string reason;
+  };
+  const Case cases[] = {
+      {"closed port", "http://127.0.0.1:" + std::to_string(closedPort) + "/vud/", "ResourcePath_ANDROID.dat?"},
+      {"https without its CA", https.Url("/vud/"), "certificate"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(RunClient("", c.server), 3) << err_;
+    EXPECT_NE(LastErrorLine().find("fatal message: the update server's version listing could not be fetched"),
+              std::string::npos)
+        << err_;
+    EXPECT_NE(LastErrorLine().find(c.reason), std::string::npos) << err_;
+  }
+  EXPECT_EQ(RunClient("--ca-file " + https.caFile().string(), https.Url("/vud/")), 0) << err_;
+}
+
+TEST_F(RunTest, ATimeOutEndsWithFourAndNamesTheLastError) {
+  const std::string broken = "Game = {\nfunction Game.Start(\n";
+  ServerFile("ResourcePath_ANDROID.dat", R"([{"ExeVer":"1.7","DataVer":"2"}])");
+  ServerFile("2/LuaScripts/Lua/Logic/Game.lua", broken);
+  ServerFile("2/LuaScripts/LuaScripts.dat", "Lua/Logic/Game.lua|" + Md5(broken) + "\n");
+  ASSERT_EQ(RunClient("--timeout 1"), 4) << err_;
+  EXPECT_EQ(Status()["bootState"], "Complete");
+  EXPECT_NE(LastErrorLine().find("qzclient: --timeout 1 ended the run in boot state Complete; last error: "),
+            std::string::npos)
+      << err_;
+  EXPECT_NE(LastErrorLine().find("Game"), std::string::npos) << err_;
+}
+
+TEST_F(RunTest, FrameLimitEndsARunningGameWithZero) {
+  const std::string forever = "Game = {}\nfunction Game.Update() end\n";
+  ServerFile("ResourcePath_ANDROID.dat", R"([{"ExeVer":"1.7","DataVer":"2"}])");
+  ServerFile("2/LuaScripts/Lua/Logic/Game.lua", forever);
+  ServerFile("2/LuaScripts/LuaScripts.dat", "Lua/Logic/Game.lua|" + Md5(forever) + "\n");
+  ASSERT_EQ(RunClient("--clock sim --frames 40"), 0) << err_;
   auto status = Status();
-  EXPECT_EQ(status["frames"], 10);
+  EXPECT_EQ(status["frames"], 40);
   EXPECT_EQ(status["quit"], false);
-  EXPECT_EQ(status["message"]["visible"], true);
+  EXPECT_EQ(err_, "");
 }
 
 TEST_F(RunTest, BadOptionsAreUsageErrors) {
   EXPECT_EQ(RunClient("--clock fast"), 2);
   EXPECT_EQ(RunClient("--frames many"), 2);
   EXPECT_EQ(RunClient("extra-argument"), 2);
+}
+
+// Without --data, each update server gets its own folder in the user's data folder.
+TEST_F(RunTest, TheDefaultDataFolderIsPerUserAndPerServer) {
+  PublishGame("9");
+  testsupport::TempDir home;
+  const std::string server = http_.Url("/vud/");
+  const std::string folder = "qzclient/127.0.0.1_" + std::to_string(http_.port());
+  const std::string qzclient = (testsupport::BinDir() / "qzclient").string();
+  struct Case {
+    const char* name;
+    std::string environment;
+    std::filesystem::path expected;
+  };
+  const Case cases[] = {
+      {"XDG_DATA_HOME", "XDG_DATA_HOME=" + (home / "xdg").string(), home / "xdg" / folder},
+      {"HOME", "XDG_DATA_HOME= HOME=" + home.path().string(), home / ".local/share" / folder},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string command = "env " + c.environment + " " + qzclient + " run --server " + server + " --timeout 20 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(testsupport::ReadFile(c.expected / "Lua/Logic/Game.lua"), kGame);
+  }
 }
 
 }  // namespace
