@@ -4,7 +4,12 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <iostream>
 #include <stdexcept>
 
@@ -12,6 +17,32 @@
 
 namespace qz {
 namespace {
+
+// Lets a restarted server bind while old connections linger in TIME_WAIT,
+// which on Linux never lets two sockets listen on the same port.
+void ReuseAddressOnly(socket_t socket) {
+  int yes = 1;
+  ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+}
+
+// Whether binding host:port fails because another socket holds it.
+bool PortInUse(const std::string& host, int port) {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return false;
+  bool inUse = false;
+  for (addrinfo* address = found; address && !inUse; address = address->ai_next) {
+    int probe = ::socket(address->ai_family, address->ai_socktype, address->ai_protocol);
+    if (probe < 0) continue;
+    ReuseAddressOnly(probe);
+    inUse = ::bind(probe, address->ai_addr, address->ai_addrlen) != 0 && errno == EADDRINUSE;
+    ::close(probe);
+  }
+  ::freeaddrinfo(found);
+  return inUse;
+}
 
 constexpr const char* kContentType = "application/octet-stream";
 constexpr std::size_t kReadBlock = 64 * 1024;
@@ -161,12 +192,17 @@ StaticFileServer::StaticFileServer(Options options) : options_(std::move(options
     LogRequest(request, response);
   });
 
+  // The port is ours alone: no SO_REUSEPORT, which would let a second server
+  // share it and take turns with the first at answering.
+  server_->set_socket_options(ReuseAddressOnly);
   if (options_.port == 0) {
     port_ = server_->bind_to_any_port(options_.host);
   } else if (server_->bind_to_port(options_.host, options_.port)) {
     port_ = options_.port;
   }
   if (port_ <= 0) {
+    if (options_.port != 0 && PortInUse(options_.host, options_.port))
+      throw std::runtime_error("port " + std::to_string(options_.port) + " is in use");
     throw std::runtime_error("cannot listen on " + UrlHost(options_.host) + ":" + std::to_string(options_.port));
   }
 }

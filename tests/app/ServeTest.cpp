@@ -105,6 +105,17 @@ TEST_F(ServeTest, FirstLineNamesAFreeLoopbackPort) {
       << server->firstLine();
 }
 
+// A port that another server holds is refused, never shared with it.
+TEST_F(ServeTest, APortInUseIsRefused) {
+  auto first = Start();
+  const std::string url = first->BaseUrl();
+  const std::string port = url.substr(url.rfind(':') + 1);
+  EXPECT_EQ(apptest::RunQzclient({"serve", "--root", root_.string(), "--port", port}, dir_ / "second.txt"), 1);
+  EXPECT_EQ(ReadFile(dir_ / "second.txt"), "qzclient: port " + port + " is in use\n");
+  // The first one still answers every request alone.
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(Fetch(url + "/a.txt").body, kAText);
+}
+
 struct FileCase {
   std::string path;
   std::string expected;
