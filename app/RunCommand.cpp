@@ -10,6 +10,7 @@
 #include "download/ClientSettings.h"
 #include "engine/Application.h"
 #include "engine/CommandLine.h"
+#include "engine/DataFolderLock.h"
 #include "engine/Debug.h"
 #include "engine/FrameLoop.h"
 #include "engine/GameObject.h"
@@ -46,7 +47,10 @@ constexpr const char* kUsage =
     "  --status FILE         write the final state as one JSON object\n"
     "  --log-level LEVEL     error (default), warning or info\n"
     "\n"
-    "The run ends with status 0 when the application quits or a limit is reached.\n";
+    "The run ends with status 0 when the application quits or a limit is reached. A second run on\n"
+    "the same data folder waits up to 3 s for the first to end, then fails (status 1).\n";
+
+constexpr std::chrono::seconds kDataFolderWait{3};
 
 struct RunOptions {
   qz::ClientSettings settings;
@@ -177,6 +181,9 @@ int Run(const std::vector<std::string>& args) {
     std::filesystem::create_directories(*options.data);
     engine::Application::SetPersistentDataPath(std::filesystem::absolute(*options.data));
   }
+  // One run per data folder, for the whole run.
+  std::filesystem::create_directories(engine::Application::persistentDataPath());
+  auto folderLock = engine::DataFolderLock::Acquire(engine::Application::persistentDataPath(), kDataFolderWait);
 
   engine::FrameLoop loop(engine::FrameLoop::Options{.simulated = options.simulated});
   RegisterSceneTypes();

@@ -145,9 +145,11 @@ TEST_F(RunTest, FailuresOnTheWayShowTheirMessage) {
 
 TEST_F(RunTest, FrameLimitEndsAWaitingRun) {
   ServerFile("ResourcePath_ANDROID.dat", "[]");  // no address listing: the panel waits for a tap
-  ASSERT_EQ(RunClient("--clock sim --frames 10"), 0);
+  // The check waits for the server across frames: a second of real frames
+  // leaves it ample time to show its panel.
+  ASSERT_EQ(RunClient("--frames 30"), 0);
   auto status = Status();
-  EXPECT_EQ(status["frames"], 10);
+  EXPECT_EQ(status["frames"], 30);
   EXPECT_EQ(status["quit"], false);
   EXPECT_EQ(status["message"]["visible"], true);
 }
