@@ -35,9 +35,5 @@ std::string DownloadLimits::CheckName(std::string_view name) const {
   return {};
 }
 
-bool& DownloadLimits::VerifyForBenchmarkOnly() {
-  static bool verify = true;
-  return verify;
-}
 
 }  // namespace qz

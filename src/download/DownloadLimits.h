@@ -36,11 +36,6 @@ struct DownloadLimits {
   // Why a list line or a listed name passes these bounds; empty when it does not.
   std::string CheckLine(std::string_view line) const;
   std::string CheckName(std::string_view name) const;
-
-  // Whether downloaded files are checked against their list line before they
-  // are installed. Always on; only the verification benchmark turns it off,
-  // to measure what the check costs.
-  static bool& VerifyForBenchmarkOnly();
 };
 
 }  // namespace qz

@@ -312,7 +312,7 @@ class HttpClient::Worker {
     set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
     set(CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits.lowSpeedBytesPerSecond));
     set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedTime.count()));
-    if (request.maxBodyBytes > 0) set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
+    if (request.maxBodyBytes) set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*request.maxBodyBytes));
     for (const auto& [name, value] : request.headers) {
       active.headers = curl_slist_append(active.headers, (name + ": " + value).c_str());
     }
@@ -400,10 +400,10 @@ class HttpClient::Worker {
     std::size_t length = size * count;
     DeliverResponse(active);
     if (!active.handlerError.empty() || active.transfer->cancelled_.load(std::memory_order_relaxed)) return 0;
-    const std::uint64_t bound = active.transfer->request_.maxBodyBytes;
+    const std::optional<std::uint64_t>& bound = active.transfer->request_.maxBodyBytes;
     active.bodyBytes += length;
-    if (bound > 0 && active.bodyBytes > bound) {
-      active.handlerError = BodyTooLong(bound, active.transfer->request_.url);
+    if (bound && active.bodyBytes > *bound) {
+      active.handlerError = BodyTooLong(*bound, active.transfer->request_.url);
       return 0;
     }
     const auto& handler = active.transfer->handlers_.onBody;
@@ -437,7 +437,7 @@ class HttpClient::Worker {
 
   static std::string DescribeFailure(const Active& active, CURLcode code) {
     const std::string& url = active.transfer->request_.url;
-    if (code == CURLE_FILESIZE_EXCEEDED) return BodyTooLong(active.transfer->request_.maxBodyBytes, url);
+    if (code == CURLE_FILESIZE_EXCEEDED) return BodyTooLong(active.transfer->request_.maxBodyBytes.value_or(0), url);
     if (code == CURLE_UNSUPPORTED_PROTOCOL && !active.lastRedirect.empty())
       return "redirect of " + url + " to " + active.lastRedirect + " refused: an https address redirects only to https";
     if (code == CURLE_OPERATION_TIMEDOUT && active.errorBuffer[0] != '\0')

@@ -54,8 +54,8 @@ struct HttpRequest {
   bool failOnHttpError = false;       // status >= 400 ends the transfer as a failure
   std::chrono::milliseconds timeout{0};  // whole transfer; 0: none
   // A body that would pass this many bytes ends the transfer as a failure
-  // (at once when its announced length does); 0: no bound.
-  std::uint64_t maxBodyBytes = 0;
+  // (at once when its announced length does); none: no bound.
+  std::optional<std::uint64_t> maxBodyBytes;
 };
 
 struct HttpProgress {

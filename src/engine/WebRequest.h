@@ -36,7 +36,7 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   // Seconds for the whole transfer; 0 (default): no limit of our own.
   void set_timeout(int seconds) { timeoutSeconds_ = seconds; }
   // A body longer than this fails the request as a network error ("exceeds
-  // its bound"); 0 (default): no bound of our own.
+  // its bound"); without a call: no bound of our own.
   void set_maxBodyBytes(std::uint64_t bytes) { request_.maxBodyBytes = bytes; }
 
   // Starts the transfer on the transport's worker thread and returns at once.
