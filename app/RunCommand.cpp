@@ -12,6 +12,7 @@
 #include "download/ClientSettings.h"
 #include "engine/Application.h"
 #include "engine/CommandLine.h"
+#include "engine/DataFolderLock.h"
 #include "engine/Debug.h"
 #include "engine/FrameLoop.h"
 #include "engine/GameObject.h"
@@ -59,8 +60,11 @@ std::string Help() {
          "was shown (without --confirm-after the run ends as soon as it appears; with it, once\n"
          "the button has been pressed); 4 --timeout ended the run; 1 any other failure (settings,\n"
          "data folder, an exception); 2 a usage error. Every non-zero end says why in one line on\n"
-         "standard error.\n";
+         "standard error. A second run on the same data folder waits up to 3 s for the first to end,\n"
+         "then fails (status 1).\n";
 }
+
+constexpr std::chrono::seconds kDataFolderWait{3};
 
 struct RunOptions {
   qz::ClientSettings settings;
@@ -204,6 +208,8 @@ int Run(const std::vector<std::string>& args) {
   RunOptions options = ParseOptions(parser);
   options.settings.Apply();
   UseDataFolder(options.data);
+  // One run per data folder, for the whole run.
+  auto folderLock = engine::DataFolderLock::Acquire(engine::Application::persistentDataPath(), kDataFolderWait);
 
   engine::FrameLoop loop(engine::FrameLoop::Options{.simulated = options.simulated});
   RegisterSceneTypes();

@@ -4,7 +4,10 @@
 #include "boot/NetworkManager.h"
 #include "boot/NotiConst.h"
 #include "boot/StartUpCommand.h"
+#include "engine/Application.h"
+#include "engine/Debug.h"
 #include "engine/GameObject.h"
+#include "engine/SafeFile.h"
 #include "engine/SceneManager.h"
 #include "engine/Screen.h"
 #include "engine/framework/Facade.h"
@@ -51,7 +54,7 @@ void Main::Update() {
       QZResourceManager::UpdateLuaScripts();
       break;
     case EState::GameInitializing:
-      if (!QZResourceManager::luaInitialized) break;
+      if (!QZResourceManager::luaInitialized || !BootScriptsReady()) break;
       state_ = EState::Complete;
       StartGame();
       break;
@@ -59,6 +62,29 @@ void Main::Update() {
       if (LuaManager* lua = luaManager()) lua->CallFunction("Game.Update");
       break;
   }
+}
+
+std::string Main::MissingBootScript() {
+  for (const char* script : BOOT_SCRIPTS) {
+    try {
+      if (!engine::SafeFile::FileSize(engine::Application::persistentDataPath(), script)) return script;
+    } catch (const std::exception& refused) {
+      engine::Debug::LogError(refused.what());
+      return script;
+    }
+  }
+  return {};
+}
+
+bool Main::BootScriptsReady() {
+  std::string missing = MissingBootScript();
+  if (missing.empty()) return true;
+  if (!missingScriptShown_) {
+    missingScriptShown_ = true;
+    engine::Debug::LogError("Main: the script update left no " + missing + "; Lua is not started");
+    QZResourceManager::ShowErrorMsg(QZResourceManager::ERRORTEXT_CONTENT_PACK);
+  }
+  return false;
 }
 
 void Main::StartGame() {

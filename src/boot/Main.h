@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "engine/Component.h"
@@ -42,11 +43,20 @@ class Main final : public engine::Behaviour {
   // Registers "Main" for scene templates.
   static void RegisterComponentType();
 
+  // The scripts the start steps run, below the data folder.
+  static inline const char* const BOOT_SCRIPTS[] = {"Lua/Logic/Game.lua", "Lua/Logic/Network.lua"};
+  // The first boot script missing from the data folder; empty when all are there.
+  static std::string MissingBootScript();
+
  private:
   void StartGame();
+  // After the script update: false (with the message shown once) when a boot
+  // script is missing, so that Lua is not started without it.
+  bool BootScriptsReady();
 
   static inline EState state_ = EState::None;
   std::weak_ptr<engine::Object> luaManager_;
+  bool missingScriptShown_ = false;
 };
 
 }  // namespace qz

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "download/DownloadLimits.h"
 #include "download/ProjectSetting.h"
 #include "download/RMSGlobal.h"
 #include "engine/Application.h"
@@ -41,6 +42,37 @@ const TextSetting kTextSettings[] = {
     {"facebookId", "facebook-id", false, &ClientSettings::facebookId, "Facebook application identifier"},
     {"facebookName", "facebook-name", false, &ClientSettings::facebookName, "Facebook display name"},
 };
+
+// The number settings: file key, field, smallest value.
+struct NumberSetting {
+  const char* key;
+  std::uint64_t ClientSettings::*field;
+  std::uint64_t minimum;
+};
+
+const NumberSetting kNumberSettings[] = {
+    {"connectTimeoutSeconds", &ClientSettings::connectTimeoutSeconds, 1},
+    {"lowSpeedSeconds", &ClientSettings::lowSpeedSeconds, 1},
+    {"lowSpeedBytesPerSecond", &ClientSettings::lowSpeedBytesPerSecond, 1},
+    {"maxListingBytes", &ClientSettings::maxListingBytes, 1},
+    {"maxScriptBytes", &ClientSettings::maxScriptBytes, 1},
+    {"maxListLineBytes", &ClientSettings::maxListLineBytes, 16},
+    {"maxNamePartBytes", &ClientSettings::maxNamePartBytes, 1},
+    {"listingTimeoutSeconds", &ClientSettings::listingTimeoutSeconds, 1},
+};
+
+const NumberSetting* FindNumberSetting(const std::string& key) {
+  for (const auto& setting : kNumberSettings)
+    if (key == setting.key) return &setting;
+  return nullptr;
+}
+
+std::uint64_t ExpectCount(const Json& value, const NumberSetting& setting, const std::string& sourceName) {
+  if (!value.is_number_unsigned() || value.get<std::uint64_t>() < setting.minimum)
+    throw SettingsError(sourceName + ": setting \"" + setting.key + "\" must be a whole number of at least " +
+                        std::to_string(setting.minimum));
+  return value.get<std::uint64_t>();
+}
 
 constexpr const char* kCaFileKey = "caFile";
 constexpr const char* kCaFileOption = "ca-file";
@@ -129,6 +161,8 @@ ClientSettings ClientSettings::Parse(const std::string& text, const std::string&
   for (const auto& [key, value] : document.items()) {
     if (const TextSetting* setting = FindTextSetting(key)) {
       settings.*(setting->field) = ExpectString(value, key, sourceName);
+    } else if (const NumberSetting* number = FindNumberSetting(key)) {
+      settings.*(number->field) = ExpectCount(value, *number, sourceName);
     } else if (key == kCaFileKey) {
       settings.caFile = ExpectString(value, key, sourceName);
     } else if (key == kOfflineKey) {
@@ -197,11 +231,26 @@ void ClientSettings::Apply() const {
   ProjectSetting::SetFacebookId(facebookId);
   ProjectSetting::SetFacebookName(facebookName);
   engine::Application::SetOffline(offline);
+  ApplyLimits();
   try {
     engine::HttpClient::SetExtraCaFile(caFile);
   } catch (const std::runtime_error& failure) {
     throw SettingsError(std::string("setting \"caFile\": ") + failure.what());
   }
+}
+
+void ClientSettings::ApplyLimits() const {
+  engine::TransferLimits transfer;
+  transfer.connectTimeout = std::chrono::seconds(connectTimeoutSeconds);
+  transfer.lowSpeedTime = std::chrono::seconds(lowSpeedSeconds);
+  transfer.lowSpeedBytesPerSecond = static_cast<std::uint32_t>(std::min<std::uint64_t>(lowSpeedBytesPerSecond, UINT32_MAX));
+  engine::HttpClient::SetTransferLimits(transfer);
+  DownloadLimits& limits = DownloadLimits::Current();
+  limits.maxListingBytes = maxListingBytes;
+  limits.maxScriptBytes = maxScriptBytes;
+  limits.maxListLineBytes = static_cast<std::size_t>(maxListLineBytes);
+  limits.maxNamePartBytes = static_cast<std::size_t>(maxNamePartBytes);
+  limits.listingTimeoutSeconds = static_cast<int>(std::min<std::uint64_t>(listingTimeoutSeconds, 86400));
 }
 
 std::string ClientSettings::Describe() const {
@@ -215,6 +264,7 @@ std::string ClientSettings::Describe() const {
   }
   text << kCaFileKey << " = \"" << caFile.string() << "\"\n";
   text << kOfflineKey << " = " << (offline ? "true" : "false") << "\n";
+  for (const auto& setting : kNumberSettings) text << setting.key << " = " << this->*(setting.field) << "\n";
   return text.str();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -32,6 +33,13 @@ class SettingsError : public std::runtime_error {
 //   "caFile"        PEM file of extra trusted certificate authorities (local servers)
 //   "offline"       true: the application reports no internet reachability
 //
+// Bounds of every transfer (numbers, settings file only):
+//   "connectTimeoutSeconds" (10), "lowSpeedSeconds" (20) and
+//   "lowSpeedBytesPerSecond" (64): a transfer slower than that for that long
+//   fails; "maxListingBytes" (4 MiB), "maxScriptBytes" (16 MiB),
+//   "maxListLineBytes" (4096), "maxNamePartBytes" (255), and
+//   "listingTimeoutSeconds" (60) for the whole transfer of a listing.
+//
 // Each key has an option of the same meaning: --update-server, --ftp-host,
 // --ftp-account, --ftp-password, --cipher-key, --cipher-iv, --bundle-id,
 // --facebook-id, --facebook-name, --ca-file, --offline; --settings FILE names the file.
@@ -48,6 +56,14 @@ class ClientSettings {
   std::string facebookName;
   std::filesystem::path caFile;
   bool offline = false;
+  std::uint64_t connectTimeoutSeconds = 10;
+  std::uint64_t lowSpeedSeconds = 20;
+  std::uint64_t lowSpeedBytesPerSecond = 64;
+  std::uint64_t maxListingBytes = 4 * 1024 * 1024;
+  std::uint64_t maxScriptBytes = 16 * 1024 * 1024;
+  std::uint64_t maxListLineBytes = 4096;
+  std::uint64_t maxNamePartBytes = 255;
+  std::uint64_t listingTimeoutSeconds = 60;
 
   // The defaults.
   ClientSettings();
@@ -71,6 +87,8 @@ class ClientSettings {
   // Validates, then hands the values to ProjectSetting, RMSGlobal, the
   // application facts and the HTTP transport.
   void Apply() const;
+  // The transfer and download bounds alone (also part of Apply).
+  void ApplyLimits() const;
   // One "key = value" line per setting, secrets masked.
   std::string Describe() const;
 };

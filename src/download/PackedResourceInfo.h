@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace qz {
@@ -15,6 +16,10 @@ struct PackedResourceInfo {
   std::filesystem::path depressSavePath;  // the installed file
   std::filesystem::path loadSavePath;     // the downloaded ".lz4" beside it
   std::int32_t size = 0;                  // length of the ".lz4" file
+  // What the list promises about the installed file; checked before it is
+  // installed when given.
+  std::optional<std::int32_t> depressSize;
+  std::optional<std::string> md5;
 };
 
 }  // namespace qz

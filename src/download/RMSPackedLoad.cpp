@@ -10,7 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "compression/CompressManager.h"
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "compression/VerifiedInstall.h"
 #include "download/RMSPackedLoadRecord.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
@@ -33,6 +38,7 @@ struct SharedState {
   int decompressedCount = 0;
   int totalDecompressCount = 0;
   std::string errorMsg;
+  bool errorIsDepressFailure = false;
   int curWebRequestCount = 0;
 };
 
@@ -67,25 +73,66 @@ int WrappingAdd(int total, std::int64_t amount) {
   return static_cast<int>(static_cast<std::uint32_t>(total) + static_cast<std::uint32_t>(amount));
 }
 
-std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) throw std::runtime_error("cannot open " + path.string() + " for decompression");
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(in.tellg()));
-  in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())))
-    throw std::runtime_error("cannot read " + path.string() + " for decompression");
-  return bytes;
+const std::filesystem::path& DataFolder() { return engine::Application::persistentDataPath(); }
+
+// A path the resource manager built below the data folder, as a name below
+// it, so that it is opened without following any link.
+std::string NameInDataFolder(const std::filesystem::path& path) {
+  std::filesystem::path relative = path.lexically_normal().lexically_relative(DataFolder().lexically_normal());
+  std::string name = relative.generic_string();
+  if (relative.empty() || relative.is_absolute() || name.starts_with(".."))
+    throw engine::SafeFileError(path.string() + ": refused: not below the data folder " + DataFolder().string());
+  return name;
 }
 
-// The loader writes its files in place rather than under a temporary name:
-// what marks a picture as installed is its record line, appended once the
-// file is complete, and a partial ".lz4" left by a crash is not the listed
-// size, so the next update fetches either again. In place costs one directory
-// operation per file instead of two, and the transport's thread and the main
-// thread create and remove files in the same folder.
-FileSink CreateInPlace(const std::filesystem::path& path) { return FileSink::InPlace(path); }
+void WriteAll(int fd, std::span<const std::uint8_t> bytes, const std::filesystem::path& path) {
+  while (!bytes.empty()) {
+    ssize_t written = ::write(fd, bytes.data(), bytes.size());
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("cannot write " + engine::FileError::Describe(errno, path));
+    }
+    bytes = bytes.subspan(static_cast<std::size_t>(written));
+  }
+}
 
-void CreateEmptyFile(const std::filesystem::path& path) { CreateInPlace(path).Commit(); }
+// The whole ".lz4", read without following a link (its length is the listed one).
+std::vector<std::uint8_t> ReadPacked(const std::filesystem::path& path) {
+  engine::FileHandle file = engine::SafeFile::Open(DataFolder(), NameInDataFolder(path), engine::SafeFile::Access::Read);
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t piece[1 << 16];
+  for (;;) {
+    ssize_t got = ::read(file.get(), piece, sizeof piece);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("cannot read " + engine::FileError::Describe(errno, path) + " for decompression");
+    }
+    if (got == 0) return bytes;
+    bytes.insert(bytes.end(), piece, piece + got);
+  }
+}
+
+void RemoveQuietly(const std::filesystem::path& path) {
+  try {
+    engine::SafeFile::Remove(DataFolder(), NameInDataFolder(path));
+  } catch (const std::exception&) {
+    // Nothing there to remove, or not ours to remove.
+  }
+}
+
+// The loader writes its ".lz4" files in place rather than under a temporary
+// name: what marks a picture as installed is its record line, appended once
+// the file is verified and complete, and a partial ".lz4" left by a crash is
+// not the listed size, so the next update fetches it again.
+engine::FileHandle CreateInPlace(const std::filesystem::path& path) {
+  return engine::SafeFile::Open(DataFolder(), NameInDataFolder(path), engine::SafeFile::Access::Write);
+}
+
+// The unit of each read of decompressed output (main thread only).
+std::span<std::uint8_t> OutputBuffer() {
+  static std::vector<std::uint8_t> buffer(1 << 20);
+  return buffer;
+}
 
 }  // namespace
 
@@ -123,8 +170,10 @@ bool RMSPackedLoad::packedDownloadDone() {
     }
     if (!shared.errorMsg.empty()) {
       std::string message = shared.errorMsg;
+      bool depressFailure = shared.errorIsDepressFailure;
       guard.unlock();
-      EndBatchOnLoadError(message);
+      if (depressFailure) EndBatchOnDepressError(message);
+      else EndBatchOnLoadError(message);
       return true;
     }
     if (shared.decompressCoroutine && shared.decompressCoroutine->ended()) {
@@ -231,6 +280,7 @@ void RMSPackedLoad::ResetProcessState() {
       std::lock_guard guard(shared.lock);
       if (shared.curWebRequestCount == 0 || std::chrono::steady_clock::now() > deadline) {
         shared.errorMsg.clear();
+        shared.errorIsDepressFailure = false;
         shared.curWebRequestCount = 0;
         shared.decompressCoroutine.reset();
         return;
@@ -245,6 +295,9 @@ void RMSPackedLoad::StartTransfer(const std::shared_ptr<PackedRequestState>& req
   engine::HttpRequest request;
   request.url = requestState->loadPath;
   request.failOnHttpError = true;
+  // A body longer than the listed ".lz4" is cut off and fails like a reset.
+  if (VerifiedInstall::verifying())
+    request.maxBodyBytes = static_cast<std::uint64_t>(std::max(0, requestState->packedResourceInfo->size));
   engine::HttpClient::Handlers handlers;
   handlers.onBody = [requestState](std::span<const std::uint8_t> piece) { OnBody(*requestState, piece); };
   handlers.onComplete = [requestState](const engine::HttpResult& result) { OnComplete(requestState, result); };
@@ -260,9 +313,10 @@ void RMSPackedLoad::StartTransfer(const std::shared_ptr<PackedRequestState>& req
 
 // Worker thread.
 void RMSPackedLoad::OnBody(PackedRequestState& requestState, std::span<const std::uint8_t> piece) {
-  if (!requestState.saveFileStream)
-    requestState.saveFileStream.emplace(CreateInPlace(requestState.packedResourceInfo->loadSavePath));
-  requestState.saveFileStream->Write(piece);
+  const std::filesystem::path& path = requestState.packedResourceInfo->loadSavePath;
+  if (!requestState.saveFileStream) requestState.saveFileStream = CreateInPlace(path);
+  WriteAll(requestState.saveFileStream.get(), piece, path);
+  requestState.received += piece.size();
   SharedState& shared = Shared();
   std::lock_guard guard(shared.lock);
   if (requestState.closed) throw std::runtime_error("transfer abandoned");
@@ -274,16 +328,21 @@ void RMSPackedLoad::OnComplete(const std::shared_ptr<PackedRequestState>& reques
                                const engine::HttpResult& result) {
   std::string failure = result.error;
   const std::filesystem::path& loadSavePath = requestState->packedResourceInfo->loadSavePath;
+  const std::int32_t listed = requestState->packedResourceInfo->size;
+  if (failure.empty() && VerifiedInstall::verifying() && requestState->received != static_cast<std::uint64_t>(listed))
+    failure = "body is " + std::to_string(requestState->received) + " bytes, the list says " + std::to_string(listed);
   if (failure.empty()) {
     try {
       // An empty body is an empty LZ4 stream: the file must still exist.
-      if (requestState->saveFileStream) requestState->saveFileStream->Commit();
-      else CreateEmptyFile(loadSavePath);
+      if (!requestState->saveFileStream) requestState->saveFileStream = CreateInPlace(loadSavePath);
+      if (::close(requestState->saveFileStream.release()) != 0)
+        throw std::runtime_error("cannot write " + engine::FileError::Describe(errno, loadSavePath));
     } catch (const std::exception& writeFailure) {
       failure = writeFailure.what();
     }
   }
-  requestState->saveFileStream.reset();  // removes a partial file that was not committed
+  requestState->saveFileStream = engine::FileHandle();
+  if (!failure.empty()) RemoveQuietly(loadSavePath);  // a partial file is never kept
   if (failure.empty()) engine::Debug::Log("Download Done : " + loadSavePath.string());
 
   SharedState& shared = Shared();
@@ -326,16 +385,12 @@ void RMSPackedLoad::StartDecompress(std::shared_ptr<PackedResourceInfo> packedRe
 
 TaskBody RMSPackedLoad::DecompressPacked(std::shared_ptr<PackedResourceInfo> packedResourceInfo) {
   const PackedResourceInfo& info = *packedResourceInfo;
-  std::optional<std::string> md5 = Install(ReadWholeFile(info.loadSavePath), info.depressSavePath);
-  if (!md5) {
-    StoreError(DISK_FULL);
-    co_return;
-  }
+  std::optional<std::string> md5 = Install(info);
+  if (!md5) co_return;
   co_yield nullptr;
 
   engine::Debug::Log("Decompress Done : " + info.depressSavePath.string());
-  std::error_code ignored;
-  std::filesystem::remove(info.loadSavePath, ignored);
+  RemoveQuietly(info.loadSavePath);
   std::string recordFailure;
   try {
     WriteTxtData(info, *md5);
@@ -355,23 +410,28 @@ TaskBody RMSPackedLoad::DecompressPacked(std::shared_ptr<PackedResourceInfo> pac
   Shared().decompressCoroutine.reset();
 }
 
-std::optional<std::string> RMSPackedLoad::Install(std::span<const std::uint8_t> packed,
-                                                  const std::filesystem::path& depressSavePath) {
-  try {
-    std::vector<std::uint8_t> installed = CompressManager::Decompress(packed);
-    FileSink sink = CreateInPlace(depressSavePath);
-    sink.Write(installed);
-    sink.Commit();
-    return engine::Hash::ToHex(engine::Hash::MD5(installed));
-  } catch (const std::exception& failure) {
-    engine::Debug::LogError("Decompress " + depressSavePath.string() + " failed: " + failure.what());
-    return std::nullopt;
-  }
+std::optional<std::string> RMSPackedLoad::Install(const PackedResourceInfo& info) {
+  ExpectedFile expected;
+  if (info.depressSize) expected.length = static_cast<std::uint64_t>(std::max(0, *info.depressSize));
+  expected.md5 = info.md5;
+  // A ".lz4" that cannot be read fails the task; the poll reports it.
+  std::vector<std::uint8_t> packed = ReadPacked(info.loadSavePath);
+  InstallResult result =
+      VerifiedInstall::Run(packed, DataFolder(), NameInDataFolder(info.depressSavePath), expected, OutputBuffer());
+  if (result.ok()) return result.md5;
+  engine::Debug::LogError("Decompress " + info.depressSavePath.string() + " failed: " + result.message);
+  // Not what the list says: fetched again by the next update.
+  if (result.failure != EInstallFailure::Write) RemoveQuietly(info.loadSavePath);
+  StoreError("Download Fail !! " + info.fileName + " : " + result.message,
+             result.failure == EInstallFailure::Decompress);
+  return std::nullopt;
 }
 
-void RMSPackedLoad::StoreError(const std::string& message) {
+void RMSPackedLoad::StoreError(const std::string& message, bool isDepressFailure) {
   std::lock_guard guard(Shared().lock);
-  if (Shared().errorMsg.empty()) Shared().errorMsg = message;
+  if (!Shared().errorMsg.empty()) return;
+  Shared().errorMsg = message;
+  Shared().errorIsDepressFailure = isDepressFailure;
 }
 
 void RMSPackedLoad::EndBatchOnLoadError(const std::string& message) {

@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "compression/ByteSink.h"
 #include "download/PackedResourceInfo.h"
+#include "engine/SafeFile.h"
 #include "engine/HttpClient.h"
 #include "tasks/TaskBody.h"
 
@@ -27,7 +27,8 @@ struct PackedRequestState {
   bool closed = false;                             // abandoned by a reset
   bool running = false;                            // counted in curWebRequestCount
   std::shared_ptr<engine::HttpClient::Transfer> request;
-  std::optional<FileSink> saveFileStream;          // the ".lz4" being written, from the first body piece
+  engine::FileHandle saveFileStream;               // the ".lz4" being written, from the first body piece
+  std::uint64_t received = 0;                      // body bytes written to it
   std::shared_ptr<PackedResourceInfo> packedResourceInfo;
 };
 
@@ -36,6 +37,11 @@ struct PackedRequestState {
 // record file of the list that named it. The resource manager queues files
 // with Download (or Drepress for a ".lz4" already on the device) and polls
 // packedDownloadDone once per frame until the batch has ended.
+//
+// Every file stays below the data folder without following a link; a body is
+// bounded by the listed ".lz4" length, and a file is installed only when it
+// decompresses to the listed length and MD5 (a failure installs and records
+// nothing, and the next update fetches the file again).
 //
 // Transfers run one at a time in queue order, each starting as soon as the one
 // before it has ended, and complete on the transport's worker thread; the
@@ -94,13 +100,14 @@ class RMSPackedLoad {
   static void StartTransfer(const std::shared_ptr<PackedRequestState>& requestState);
   static void StartDecompress(std::shared_ptr<PackedResourceInfo> packedResourceInfo);
   static TaskBody DecompressPacked(std::shared_ptr<PackedResourceInfo> packedResourceInfo);
-  // Decompresses a ".lz4" into its final file; the MD5 of what was written,
-  // or none when the stream is corrupt or the file cannot be written.
-  static std::optional<std::string> Install(std::span<const std::uint8_t> packed,
-                                            const std::filesystem::path& depressSavePath);
+  // Decompresses a ".lz4" into its final file when it is what the list
+  // says; the MD5 of what was installed, or none with the failure stored.
+  static std::optional<std::string> Install(const PackedResourceInfo& info);
   static void OnBody(PackedRequestState& requestState, std::span<const std::uint8_t> piece);
   static void OnComplete(const std::shared_ptr<PackedRequestState>& requestState, const engine::HttpResult& result);
-  static void StoreError(const std::string& message);
+  // The first failure of the process; a decompression failure ends batches
+  // as one (DepressError), any other by its words.
+  static void StoreError(const std::string& message, bool isDepressFailure = false);
   static void EndBatchOnLoadError(const std::string& message);
   static void EndBatchOnDepressError(const std::string& reason);
 };

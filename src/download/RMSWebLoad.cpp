@@ -8,10 +8,16 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
+#include <algorithm>
+
 #include "compression/CompressManager.h"
+#include "compression/VerifiedInstall.h"
 #include "download/RMSGlobal.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
+#include "engine/SafeFile.h"
 #include "engine/SafePath.h"
 #include "tasks/Coroutines.h"
 
@@ -64,17 +70,35 @@ int WrappingAdd(int total, std::int64_t amount) {
   return static_cast<int>(static_cast<std::uint32_t>(total) + static_cast<std::uint32_t>(amount));
 }
 
-// One read of the file's whole length (the transport has closed it).
-std::vector<std::uint8_t> ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) throw std::runtime_error("cannot open " + path.string() + " for decompression");
-  const std::streamoff length = in.tellg();
-  if (length < 0) throw std::runtime_error("cannot read " + path.string() + " for decompression");
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(length));
-  in.seekg(0);
-  in.read(reinterpret_cast<char*>(bytes.data()), length);
-  if (in.gcount() != length) throw std::runtime_error("cannot read " + path.string() + " for decompression");
+const std::filesystem::path& DataFolder() { return engine::Application::persistentDataPath(); }
+
+// A path below the data folder as a name below it, opened through no link.
+std::string NameInDataFolder(const std::filesystem::path& path) {
+  std::filesystem::path relative = path.lexically_normal().lexically_relative(DataFolder().lexically_normal());
+  std::string name = relative.generic_string();
+  if (relative.empty() || relative.is_absolute() || name.starts_with(".."))
+    throw engine::SafeFileError(path.string() + ": refused: not below the data folder " + DataFolder().string());
+  return name;
+}
+
+// The downloaded body, read back from its temporary file.
+std::vector<std::uint8_t> ReadBack(const RequestState& state) {
+  if (!state.saveFileStream) throw std::runtime_error("no body arrived for " + state.savePath.string());
+  const engine::SafeTemporaryFile& file = *state.saveFileStream;
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.length()));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t got = ::pread(file.fd(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (got <= 0) throw std::runtime_error("cannot read " + file.temporaryPath().string() + " for decompression");
+    done += static_cast<std::size_t>(got);
+  }
   return bytes;
+}
+
+// The unit of each slice of decompressed output (main thread only).
+std::span<std::uint8_t> OutputBuffer() {
+  static std::vector<std::uint8_t> buffer(1 << 20);
+  return buffer;
 }
 
 }  // namespace
@@ -105,6 +129,8 @@ void RMSWebLoad::Download(const BundleInfo& bundleInfo, const std::string& loadP
   engine::HttpRequest request;
   request.url = loadPath;
   request.failOnHttpError = true;
+  // A body longer than the listed bundle is cut off and fails like a reset.
+  if (VerifiedInstall::verifying()) request.maxBodyBytes = static_cast<std::uint64_t>(std::max<std::int64_t>(0, bundleInfo.size));
   engine::HttpClient::Handlers handlers;
   handlers.onBody = [requestState](std::span<const std::uint8_t> piece) { OnBody(*requestState, piece); };
   handlers.onComplete = [requestState](const engine::HttpResult& result) { OnComplete(requestState, result); };
@@ -120,8 +146,9 @@ void RMSWebLoad::OnBody(RequestState& requestState, std::span<const std::uint8_t
     std::lock_guard guard(shared.lock);
     if (requestState.closed) throw std::runtime_error("transfer abandoned");
   }
-  // Created on the first bytes, replacing any file of that name once complete.
-  if (!requestState.saveFileStream) requestState.saveFileStream.emplace(requestState.savePath);
+  if (!requestState.saveFileStream)
+    requestState.saveFileStream = std::make_shared<engine::SafeTemporaryFile>(
+        DataFolder(), NameInDataFolder(requestState.savePath), engine::SafeTemporaryFile::Folders::MustExist);
   while (!piece.empty()) {
     const auto read = piece.first(std::min<std::size_t>(piece.size(), BUFFER_SIZE));
     requestState.saveFileStream->Write(read);
@@ -134,14 +161,11 @@ void RMSWebLoad::OnBody(RequestState& requestState, std::span<const std::uint8_t
 // Worker thread.
 void RMSWebLoad::OnComplete(const std::shared_ptr<RequestState>& requestState, const engine::HttpResult& result) {
   std::string failure = result.error;
-  if (failure.empty() && requestState->saveFileStream) {
-    try {
-      requestState->saveFileStream->Commit();
-    } catch (const std::exception& writeFailure) {
-      failure = writeFailure.what();
-    }
-  }
-  requestState->saveFileStream.reset();  // removes a temporary file that was not committed
+  const std::uint64_t received = requestState->saveFileStream ? requestState->saveFileStream->length() : 0;
+  const std::int64_t listed = requestState->bundleInfo.size;
+  if (failure.empty() && VerifiedInstall::verifying() && received != static_cast<std::uint64_t>(std::max<std::int64_t>(0, listed)))
+    failure = "body is " + std::to_string(received) + " bytes, the list says " + std::to_string(listed);
+  if (!failure.empty()) requestState->saveFileStream.reset();  // removes the partial file
 
   SharedState& shared = Shared();
   std::lock_guard guard(shared.lock);
@@ -285,17 +309,19 @@ void RMSWebLoad::StartDecompress(std::shared_ptr<RequestState> requestState) {
 }
 
 TaskBody RMSWebLoad::Decompress(std::shared_ptr<RequestState> requestState) {
-  const RequestState& state = *requestState;
+  RequestState& state = *requestState;
+  std::vector<std::uint8_t> packed = ReadBack(state);
   if (state.isPackage) {
-    co_yield CompressManager::DataReadAndDecompress(ReadWholeFile(state.savePath));
+    co_yield CompressManager::DataReadAndDecompress(std::move(packed));
   } else {
-    const auto destination = engine::SafePath::Join(engine::Application::persistentDataPath(),
-                                                    state.bundleInfo.name + RMSGlobal::RESOURCES_EXTENSION);
-    co_yield CompressManager::Decompress(ReadWholeFile(state.savePath), destination);
+    // One slice of output per frame, into a file confined below the data folder.
+    VerifiedInstall install(packed, DataFolder(), state.bundleInfo.name + RMSGlobal::RESOURCES_EXTENSION, {},
+                            OutputBuffer());
+    while (install.Step()) co_yield nullptr;
+    if (!install.result().ok()) throw std::runtime_error(install.result().message);
   }
   engine::Debug::Log("Decompress Done : " + state.bundleInfo.name);
-  std::error_code ignored;
-  std::filesystem::remove(state.savePath, ignored);
+  state.saveFileStream.reset();  // the temporary file is removed
   if (state.callback) {
     try {
       state.callback(state.bundleInfo);

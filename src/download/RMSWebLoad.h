@@ -8,10 +8,13 @@
 #include <optional>
 #include <string>
 
-#include "compression/ByteSink.h"
 #include "download/BundleInfo.h"
 #include "engine/HttpClient.h"
 #include "tasks/TaskBody.h"
+
+namespace engine {
+class SafeTemporaryFile;
+}
 
 namespace qz {
 
@@ -21,7 +24,9 @@ class CoroutineInfo;
 // worker thread; closed is read and written under the loader's lock.
 struct RequestState {
   std::shared_ptr<engine::HttpClient::Transfer> request;
-  std::optional<FileSink> saveFileStream;  // the temporary file, opened on the first bytes
+  // The temporary file, opened on the first bytes under a unique name beside
+  // savePath; removed with the state (it is never installed itself).
+  std::shared_ptr<engine::SafeTemporaryFile> saveFileStream;
   BundleInfo bundleInfo;
   std::filesystem::path savePath;  // the temporary file
   std::string loadPath;            // the address
@@ -43,6 +48,9 @@ struct RequestState {
 // every later batch with work ends at its first poll with the same error. A
 // decompression that fails, or whose temporary file is missing (an empty
 // body), ends its batch at the next poll with the decompression error.
+//
+// Every file stays below the data folder without following a link; a body
+// is bounded by the bundle's listed size and must have exactly that length.
 class RMSWebLoad {
  public:
   static constexpr int BUFFER_SIZE = 10240;

@@ -36,7 +36,30 @@ bool Shown(LogType type, LogType level) {
   return level == LogType::Info;
 }
 
-void Write(LogType type, std::string_view message) {
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
+
+std::string EscapeControls(std::string_view text, bool keepLineBreaks) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (char c : text) {
+    auto byte = static_cast<unsigned char>(c);
+    if (!IsControl(byte) || (keepLineBreaks && (c == '\n' || c == '\t'))) {
+      escaped += c;
+      continue;
+    }
+    static constexpr char kHex[] = "0123456789abcdef";
+    escaped += "\\x";
+    escaped += kHex[byte >> 4];
+    escaped += kHex[byte & 0xf];
+  }
+  return escaped;
+}
+
+// Text from outside may carry terminal escapes and carriage returns: the log
+// shows them as \x1b and \x0d. Line feeds and tabs of our own stay.
+void Write(LogType type, std::string_view raw) {
+  const std::string escaped = EscapeControls(raw, true);
+  std::string_view message = escaped;
   auto& state = State();
   std::lock_guard lock(state.mutex);
   if (Shown(type, state.level)) {
@@ -46,6 +69,8 @@ void Write(LogType type, std::string_view message) {
 }
 
 }  // namespace
+
+std::string Debug::Escape(std::string_view outsideText) { return EscapeControls(outsideText, false); }
 
 void Debug::Log(std::string_view message) { Write(LogType::Info, message); }
 void Debug::LogWarning(std::string_view message) { Write(LogType::Warning, message); }

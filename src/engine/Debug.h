@@ -21,6 +21,12 @@ class Debug {
   static void LogException(const std::exception& failure);
   static void LogException(std::string_view message);
 
+  // Control bytes of text from outside (names, addresses, server messages)
+  // written as "\x1b", line feeds included, so that such text can neither
+  // forge a log line nor drive the terminal. Every message's control bytes
+  // other than line feeds and tabs are escaped so anyway.
+  static std::string Escape(std::string_view outsideText);
+
   // The most verbose type written to stderr: Error (default), Warning or Info.
   static void SetLevel(LogType level);
   static LogType Level();

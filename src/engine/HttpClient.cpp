@@ -67,6 +67,22 @@ struct Trust {
   std::shared_ptr<const std::string> bundle;  // null: libcurl's defaults
 };
 
+std::mutex& LimitsMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+TransferLimits& CurrentLimits() {
+  static TransferLimits limits;
+  return limits;
+}
+
+bool IsHttpsAddress(std::string_view url) { return Lower(url.substr(0, 8)) == "https://"; }
+
+std::string BodyTooLong(std::uint64_t limit, const std::string& url) {
+  return "body of " + url + " exceeds its bound of " + std::to_string(limit) + " bytes";
+}
+
 Trust& TrustState() {
   static Trust trust;
   return trust;
@@ -162,6 +178,8 @@ class HttpClient::Worker {
     HttpHeaders responseHeaders;
     bool responseDelivered = false;
     std::string handlerError;
+    std::uint64_t bodyBytes = 0;
+    std::string lastRedirect;  // the target of the latest redirect
 
     ~Active() {
       if (mime) curl_mime_free(mime);
@@ -268,7 +286,8 @@ class HttpClient::Worker {
     };
     set(CURLOPT_URL, request.url.c_str());
     set(CURLOPT_PROTOCOLS_STR, "http,https,file");
-    set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    // https stays https: a downgrade would hand the body to anybody on the way.
+    set(CURLOPT_REDIR_PROTOCOLS_STR, IsHttpsAddress(request.url) ? "https" : "http,https");
     set(CURLOPT_FOLLOWLOCATION, 1L);
     set(CURLOPT_MAXREDIRS, 10L);
     set(CURLOPT_NOSIGNAL, 1L);
@@ -289,6 +308,11 @@ class HttpClient::Worker {
     set(CURLOPT_XFERINFODATA, &active);
     set(CURLOPT_FAILONERROR, request.failOnHttpError ? 1L : 0L);
     if (request.timeout.count() > 0) set(CURLOPT_TIMEOUT_MS, static_cast<long>(request.timeout.count()));
+    const TransferLimits limits = HttpClient::transferLimits();
+    set(CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
+    set(CURLOPT_LOW_SPEED_LIMIT, static_cast<long>(limits.lowSpeedBytesPerSecond));
+    set(CURLOPT_LOW_SPEED_TIME, static_cast<long>(limits.lowSpeedTime.count()));
+    if (request.maxBodyBytes) set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(*request.maxBodyBytes));
     for (const auto& [name, value] : request.headers) {
       active.headers = curl_slist_append(active.headers, (name + ": " + value).c_str());
     }
@@ -348,6 +372,8 @@ class HttpClient::Worker {
     std::string_view line(data, size * count);
     if (line.rfind("HTTP/", 0) == 0) {
       active.responseHeaders.clear();  // a new response (redirect, 100 Continue)
+    } else if (Trim(line).empty()) {
+      NoteRedirect(active);
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
       active.responseHeaders.emplace_back(std::string(Trim(line.substr(0, colon))),
                                           std::string(Trim(line.substr(colon + 1))));
@@ -355,11 +381,31 @@ class HttpClient::Worker {
     return size * count;
   }
 
+  // At the end of a redirect's headers: logged with its target.
+  static void NoteRedirect(Active& active) {
+    long status = 0;
+    char* target = nullptr;
+    curl_easy_getinfo(active.easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status < 300 || status >= 400) return;
+    if (curl_easy_getinfo(active.easy, CURLINFO_REDIRECT_URL, &target) != CURLE_OK || target == nullptr) return;
+    active.lastRedirect = target;
+    char* from = nullptr;
+    curl_easy_getinfo(active.easy, CURLINFO_EFFECTIVE_URL, &from);
+    Debug::Log("Redirect : " + Debug::Escape(from ? from : active.transfer->request_.url) + " -> " +
+               Debug::Escape(active.lastRedirect));
+  }
+
   static std::size_t OnWrite(char* data, std::size_t size, std::size_t count, void* user) {
     auto& active = *static_cast<Active*>(user);
     std::size_t length = size * count;
     DeliverResponse(active);
     if (!active.handlerError.empty() || active.transfer->cancelled_.load(std::memory_order_relaxed)) return 0;
+    const std::optional<std::uint64_t>& bound = active.transfer->request_.maxBodyBytes;
+    active.bodyBytes += length;
+    if (bound && active.bodyBytes > *bound) {
+      active.handlerError = BodyTooLong(*bound, active.transfer->request_.url);
+      return 0;
+    }
     const auto& handler = active.transfer->handlers_.onBody;
     if (!handler) return length;
     try {
@@ -389,6 +435,16 @@ class HttpClient::Worker {
     return 0;
   }
 
+  static std::string DescribeFailure(const Active& active, CURLcode code) {
+    const std::string& url = active.transfer->request_.url;
+    if (code == CURLE_FILESIZE_EXCEEDED) return BodyTooLong(active.transfer->request_.maxBodyBytes.value_or(0), url);
+    if (code == CURLE_UNSUPPORTED_PROTOCOL && !active.lastRedirect.empty())
+      return "redirect of " + url + " to " + active.lastRedirect + " refused: an https address redirects only to https";
+    if (code == CURLE_OPERATION_TIMEDOUT && active.errorBuffer[0] != '\0')
+      return std::string(active.errorBuffer) + " (" + url + ")";
+    return active.errorBuffer[0] != '\0' ? active.errorBuffer : curl_easy_strerror(code);
+  }
+
   // Takes a transfer off the multi handle and completes it.
   void End(CURL* easy, CURLcode code, const char* abortText = kAborted) {
     auto node = active_.extract(easy);
@@ -400,7 +456,7 @@ class HttpClient::Worker {
     curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &result.status);
     if (active->transfer->cancelled_.load()) result.error = abortText;
     else if (!active->handlerError.empty()) result.error = active->handlerError;
-    else if (code != CURLE_OK) result.error = active->errorBuffer[0] != '\0' ? active->errorBuffer : curl_easy_strerror(code);
+    else if (code != CURLE_OK) result.error = DescribeFailure(*active, code);
     auto transfer = active->transfer;
     active.reset();
     Finish(*transfer, std::move(result));
@@ -522,6 +578,16 @@ void HttpClient::SetExtraCaFile(const std::filesystem::path& path) {
   std::lock_guard lock(TrustState().mutex);
   TrustState().extraCaFile = path;
   TrustState().bundle = std::move(bundle);
+}
+
+void HttpClient::SetTransferLimits(const TransferLimits& limits) {
+  std::lock_guard lock(LimitsMutex());
+  CurrentLimits() = limits;
+}
+
+TransferLimits HttpClient::transferLimits() {
+  std::lock_guard lock(LimitsMutex());
+  return CurrentLimits();
 }
 
 std::filesystem::path HttpClient::ExtraCaFile() {

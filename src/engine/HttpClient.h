@@ -36,6 +36,15 @@ struct MultipartForm {
                std::string contentType = "application/octet-stream");
 };
 
+// What bounds every transfer of the process, so that no wait on a silent or
+// trickling server is endless.
+struct TransferLimits {
+  std::chrono::milliseconds connectTimeout{10000};
+  // A transfer slower than lowSpeedBytesPerSecond for lowSpeedTime fails.
+  std::uint32_t lowSpeedBytesPerSecond = 64;
+  std::chrono::seconds lowSpeedTime{20};
+};
+
 struct HttpRequest {
   std::string url;                    // http://, https:// or file://
   std::string method = "GET";         // GET or POST (others are passed through)
@@ -44,6 +53,9 @@ struct HttpRequest {
   std::shared_ptr<const MultipartForm> form;      // or a multipart POST body
   bool failOnHttpError = false;       // status >= 400 ends the transfer as a failure
   std::chrono::milliseconds timeout{0};  // whole transfer; 0: none
+  // A body that would pass this many bytes ends the transfer as a failure
+  // (at once when its announced length does); none: no bound.
+  std::optional<std::uint64_t> maxBodyBytes;
 };
 
 struct HttpProgress {
@@ -113,6 +125,10 @@ class HttpClient {
   // std::runtime_error when the file cannot be read.
   static void SetExtraCaFile(const std::filesystem::path& path);
   static std::filesystem::path ExtraCaFile();
+
+  // The process-wide limits, for transfers started afterwards.
+  static void SetTransferLimits(const TransferLimits& limits);
+  static TransferLimits transferLimits();
 
  private:
   class Worker;

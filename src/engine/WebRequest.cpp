@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "engine/ImageCodec.h"
+#include "engine/SafeFile.h"
 #include "engine/Texture2D.h"
 
 namespace engine {
@@ -26,6 +27,13 @@ std::shared_ptr<WebRequest> WebRequest::Make(std::string url, Handler handler) {
 std::shared_ptr<WebRequest> WebRequest::Get(std::string url) { return Make(std::move(url), Handler::Buffer); }
 
 std::shared_ptr<WebRequest> WebRequest::GetTexture(std::string url) { return Make(std::move(url), Handler::Texture); }
+
+std::shared_ptr<WebRequest> WebRequest::GetToFile(std::string url, std::shared_ptr<SafeTemporaryFile> file) {
+  if (!file) throw std::invalid_argument("WebRequest::GetToFile of " + url + " without a file");
+  auto request = Make(std::move(url), Handler::File);
+  request->file_ = std::move(file);
+  return request;
+}
 
 std::shared_ptr<WebRequest> WebRequest::Post(std::string url, MultipartForm form) {
   auto request = Make(std::move(url), Handler::Buffer);
@@ -61,6 +69,7 @@ HttpClient::Handlers WebRequest::MakeHandlers() {
   handlers.onResponse = [self](long status, const HttpHeaders& headers) {
     self->status_ = status;
     self->headers_ = headers;
+    if (self->handler_ == Handler::File) return;
     if (auto length = FindHeader(headers, "Content-Length")) {
       try {
         self->body_.reserve(std::min<std::size_t>(std::stoull(*length), 64u << 20));
@@ -70,7 +79,8 @@ HttpClient::Handlers WebRequest::MakeHandlers() {
     }
   };
   handlers.onBody = [self](std::span<const std::uint8_t> piece) {
-    self->body_.insert(self->body_.end(), piece.begin(), piece.end());
+    if (self->file_) self->file_->Write(piece);
+    else self->body_.insert(self->body_.end(), piece.begin(), piece.end());
   };
   handlers.onProgress = [self](const HttpProgress& progress) {
     self->downloaded_.store(progress.downloaded, std::memory_order_relaxed);
@@ -85,7 +95,7 @@ HttpClient::Handlers WebRequest::MakeHandlers() {
 
 void WebRequest::OnComplete(const HttpResult& transfer) {
   status_ = transfer.status;
-  downloaded_.store(body_.size(), std::memory_order_relaxed);
+  downloaded_.store(file_ ? file_->length() : body_.size(), std::memory_order_relaxed);
   if (transfer.failed()) {
     result_ = Result::ConnectionError;
     error_ = transfer.error;

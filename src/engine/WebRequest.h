@@ -12,6 +12,7 @@
 
 namespace engine {
 
+class SafeTemporaryFile;
 class Texture2D;
 
 // The engine's web request: one GET or POST whose body is kept as text and
@@ -25,12 +26,18 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   static std::shared_ptr<WebRequest> Get(std::string url);
   // The body is decoded (PNG or JPEG) into a texture.
   static std::shared_ptr<WebRequest> GetTexture(std::string url);
+  // The body streams into file on the transport's thread and is not kept in
+  // memory (data() stays empty); the file is the caller's again once isDone().
+  static std::shared_ptr<WebRequest> GetToFile(std::string url, std::shared_ptr<SafeTemporaryFile> file);
   static std::shared_ptr<WebRequest> Post(std::string url, MultipartForm form);
   static std::shared_ptr<WebRequest> Post(std::string url, std::vector<std::uint8_t> body, std::string contentType);
 
   void SetRequestHeader(std::string name, std::string value);
   // Seconds for the whole transfer; 0 (default): no limit of our own.
   void set_timeout(int seconds) { timeoutSeconds_ = seconds; }
+  // A body longer than this fails the request as a network error ("exceeds
+  // its bound"); without a call: no bound of our own.
+  void set_maxBodyBytes(std::uint64_t bytes) { request_.maxBodyBytes = bytes; }
 
   // Starts the transfer on the transport's worker thread and returns at once.
   // The operation completes when the request ends. A request is sent once.
@@ -61,7 +68,7 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   const HttpHeaders& GetResponseHeaders() const;
 
  private:
-  enum class Handler { Buffer, Texture };
+  enum class Handler { Buffer, Texture, File };
   WebRequest(std::string url, Handler handler);
   static std::shared_ptr<WebRequest> Make(std::string url, Handler handler);
 
@@ -83,6 +90,7 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   HttpHeaders headers_;
   std::vector<std::uint8_t> body_;
   std::shared_ptr<Texture2D> texture_;
+  std::shared_ptr<SafeTemporaryFile> file_;
 
   std::atomic<std::uint64_t> downloaded_{0}, downloadTotal_{0}, uploaded_{0}, uploadTotal_{0};
   std::atomic<bool> done_{false};

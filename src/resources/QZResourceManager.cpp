@@ -165,7 +165,8 @@ void QZResourceManager::Initialize() {
   resourceVersion.clear();
   currentDownloadSize = 0;
   currentDepressSize = 0;
-  initialized = CheckVersion();
+  initialized = false;
+  Coroutines::Start(CheckVersionTask());
 }
 
 float QZResourceManager::luaScriptsDownLoadProgress() {

@@ -21,6 +21,7 @@
 
 namespace engine {
 class AudioClip;
+class SafeTemporaryFile;
 class GameObject;
 class Sprite;
 class Texture2D;
@@ -114,7 +115,9 @@ class QZResourceManager final : public engine::Behaviour {
   // Message whose confirm hides the panel and then calls callback (if any).
   static void ShowMessage(const std::string& content, Callback callback);
 
-  // Starts the version check; initialized receives its result.
+  // Starts the version check as a task and returns at once; initialized
+  // becomes true when it accepts a version. Nothing else starts before it
+  // ends, and the frame loop goes on meanwhile.
   static void Initialize();
   // Refreshes the loading caption and bar, at most once per second.
   void UpdateUILoading();
@@ -128,6 +131,7 @@ class QZResourceManager final : public engine::Behaviour {
   static void SetLuaCollector(Callback collector) { luaCollector_ = std::move(collector); }
 
   // --- Version check and application download ---
+  // Blocking (for Lua), bounded by the listing's transfer limits.
   static bool CheckVersion();
   static void DownloadApp();
 
@@ -242,20 +246,33 @@ class QZResourceManager final : public engine::Behaviour {
   static TaskBody ClearMemoryTask(int waitClear, int waitCallBack, Callback callback);
   static TaskBody UpdateLuaScriptsTask();
   struct ScriptDownload {
-    std::filesystem::path localPath;
+    std::string name;     // below the data folder, checked
     std::string address;
-    std::optional<std::string> md5;
+    std::string md5;
+    std::shared_ptr<engine::SafeTemporaryFile> file;  // where the body arrives
   };
   // What one non-blank line of the script list needs: nothing (up to date, or
-  // refused) or a download.
-  static std::optional<ScriptDownload> PlanScriptLine(std::string_view line);
-  static void InstallScript(const ScriptDownload& download, const engine::WebRequest& request);
+  // refused with its reason logged) or a download. lineNumber counts from 1.
+  static std::optional<ScriptDownload> PlanScriptLine(std::size_t lineNumber, std::string_view line);
+  static std::optional<ScriptDownload> PlanScriptDownload(std::string_view line);
+  static std::shared_ptr<engine::WebRequest> FetchScript(const ScriptDownload& download);
+  // Replaces the local copy only when the body arrived whole and matches the
+  // listed MD5; otherwise logs why and keeps the old copy.
+  static void InstallScript(std::size_t lineNumber, const ScriptDownload& download, const engine::WebRequest& request);
   static void RefreshLoading();
   static TaskBody UpdateDataPackedTask(bool checkSize, std::vector<std::string> txtName);
   static TaskBody UpdateImagePackTask(bool checkSize, std::vector<std::string> txtName);
   static void ConnectPackedLoader();
   static std::filesystem::path ConfinedLocalPath(const std::string& fileName);
   static std::shared_ptr<engine::WebRequest> GetAndWait(const std::string& url);
+  // The version check's steps, shared by the blocking calls and the tasks.
+  enum class EVersionVerdict { Accepted, Failed, Unlisted };
+  static std::string ListingAddress(const std::string& fileName);
+  static std::shared_ptr<engine::WebRequest> SendListing(const std::string& address);
+  static TaskBody CheckVersionTask();
+  static TaskBody DownloadAppTask();
+  static EVersionVerdict JudgeVersionListing(const std::string& address, const engine::WebRequest& request);
+  static void OfferNewBuild(const std::string& address, const engine::WebRequest& request);
   static TaskBody LoadTextureTask(std::string address, std::function<void(std::shared_ptr<engine::Texture2D>)> done,
                                   std::function<void()> failed);
 

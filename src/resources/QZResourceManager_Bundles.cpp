@@ -4,6 +4,7 @@
 #include <string>
 
 #include "download/BundleContainer.h"
+#include "download/DownloadLimits.h"
 #include "download/RMSGlobal.h"
 #include "download/RMSWebLoad.h"
 #include "engine/Application.h"
@@ -42,7 +43,7 @@ struct ServerList {
 
 // GETs a server list and parses it; a failure is logged and gives no list.
 TaskBody FetchServerList(std::string address, std::shared_ptr<ServerList> into) {
-  auto request = engine::WebRequest::Get(address);
+  auto request = DownloadLimits::GetListing(address);
   engine::Debug::Log("Load " + address);
   co_yield request->SendWebRequest();
   if (request->result() != engine::WebRequest::Result::Success) {

@@ -1,12 +1,17 @@
 // The Lua script update: the list "LuaScripts.dat" against the scripts on
 // the device, fetching every missing or changed one.
-#include <cstdio>
-#include <fstream>
+#include <unistd.h>
 
+#include <cstdio>
+#include <stdexcept>
+#include <vector>
+
+#include "download/DownloadLimits.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/FileError.h"
 #include "engine/Hash.h"
+#include "engine/SafeFile.h"
 #include "engine/SafePath.h"
 #include "engine/Time.h"
 #include "engine/WebRequest.h"
@@ -18,7 +23,7 @@
 namespace qz {
 namespace {
 
-constexpr std::string_view kPartialSuffix = ".download";
+constexpr const char* kListName = "LuaScripts.dat";
 
 std::string Md5Text(std::span<const std::uint8_t> bytes) { return engine::Hash::ToHex(engine::Hash::MD5(bytes)); }
 
@@ -35,24 +40,21 @@ std::string SecondsText(double seconds) {
   return text;
 }
 
-// Writes the bytes under a temporary name beside path, then renames it into
-// place, so that an interrupted write never leaves a half-written script.
-void InstallFile(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  std::filesystem::path partial = path;
-  partial += kPartialSuffix;
-  std::FILE* file = std::fopen(partial.c_str(), "wb");
-  if (file == nullptr) throw std::runtime_error("cannot write " + engine::FileError::Describe(errno, partial));
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  int error = errno;
-  if (std::fclose(file) != 0 && written) {
-    written = false;
-    error = errno;
+void LogSkippedLine(std::size_t lineNumber, const std::string& why) {
+  engine::Debug::LogError(std::string(kListName) + " line " + std::to_string(lineNumber) + " skipped: " +
+                          engine::Debug::Escape(why));
+}
+
+// The MD5 of the arrived body, read back from its temporary file.
+std::string Md5OfTemporary(const engine::SafeTemporaryFile& file) {
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.length()));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t got = ::pread(file.fd(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (got <= 0) throw std::runtime_error("cannot read back " + file.temporaryPath().string());
+    done += static_cast<std::size_t>(got);
   }
-  if (!written) {
-    std::filesystem::remove(partial);
-    throw std::runtime_error("cannot write " + engine::FileError::Describe(error, partial));
-  }
-  std::filesystem::rename(partial, path);
+  return Md5Text(bytes);
 }
 
 void CountLine() {
@@ -75,8 +77,8 @@ void QZResourceManager::UpdateLuaScripts() {
 
 TaskBody QZResourceManager::UpdateLuaScriptsTask() {
   double started = engine::Time::realtimeSinceStartup();
-  std::string listAddress = GetLuaPath("LuaScripts.dat");
-  auto list = engine::WebRequest::Get(listAddress);
+  std::string listAddress = GetLuaPath(kListName);
+  auto list = DownloadLimits::GetListing(listAddress);
   engine::Debug::Log("Load " + listAddress);
   list->SendWebRequest();
   co_yield list;
@@ -90,19 +92,18 @@ TaskBody QZResourceManager::UpdateLuaScriptsTask() {
   auto lines = LuaScriptList::SplitLines(body);
   luaScriptsDownloadCount = static_cast<float>(lines.size());
   RefreshLoading();
-  for (std::string_view line : lines) {
+  for (std::size_t index = 0; index < lines.size(); ++index) {
+    std::string_view line = lines[index];
     if (LuaScriptList::IsBlank(line)) {
       CountLine();
       RefreshLoading();
       continue;
     }
-    auto download = PlanScriptLine(line);
+    auto download = PlanScriptLine(index + 1, line);
     if (!download) continue;
-    auto request = engine::WebRequest::Get(download->address);
-    engine::Debug::Log("Update Lua : " + download->address);
-    request->SendWebRequest();
+    auto request = FetchScript(*download);
     co_yield request;
-    InstallScript(*download, *request);
+    InstallScript(index + 1, *download, *request);
   }
   co_yield engine::EndOfFrame();
   CollectGarbage();
@@ -110,46 +111,66 @@ TaskBody QZResourceManager::UpdateLuaScriptsTask() {
   engine::Debug::Log("Update All Lua Done !! Time = " + SecondsText(engine::Time::realtimeSinceStartup() - started));
 }
 
-std::optional<QZResourceManager::ScriptDownload> QZResourceManager::PlanScriptLine(std::string_view line) {
-  LuaScriptList::Entry entry = LuaScriptList::ParseLine(line);
-  if (std::string refused = engine::SafePath::Check(entry.path); !refused.empty()) {
-    engine::Debug::LogError("Update Lua : refused \"" + entry.path + "\" of LuaScripts.dat: " + refused);
+std::optional<QZResourceManager::ScriptDownload> QZResourceManager::PlanScriptLine(std::size_t lineNumber,
+                                                                                   std::string_view line) {
+  try {
+    return PlanScriptDownload(line);
+  } catch (const std::exception& failure) {
+    LogSkippedLine(lineNumber, failure.what());
     return std::nullopt;
   }
-  ScriptDownload download{engine::SafePath::Join(engine::Application::persistentDataPath(), entry.path), {},
-                          entry.md5};
-  if (std::filesystem::exists(download.localPath)) {
-    if (entry.md5 && engine::Hash::ToHex(engine::Hash::MD5File(download.localPath)) == *entry.md5) {
+}
+
+// Throws with the reason when the line cannot be used.
+std::optional<QZResourceManager::ScriptDownload> QZResourceManager::PlanScriptDownload(std::string_view line) {
+  const DownloadLimits& limits = DownloadLimits::Current();
+  if (std::string tooLong = limits.CheckLine(line); !tooLong.empty()) throw std::runtime_error(tooLong);
+  LuaScriptList::Entry entry = LuaScriptList::ParseLine(line);
+  if (!entry.md5 || entry.md5->empty()) throw std::runtime_error("\"" + entry.path + "\" has no MD5 field");
+  if (std::string refused = engine::SafePath::Check(entry.path); !refused.empty())
+    throw std::runtime_error("refused \"" + entry.path + "\": " + refused);
+  if (std::string tooLong = limits.CheckName(entry.path); !tooLong.empty())
+    throw std::runtime_error("\"" + entry.path.substr(0, 64) + "...\": " + tooLong);
+  const std::filesystem::path& root = engine::Application::persistentDataPath();
+  if (engine::SafeFile::FileSize(root, entry.path)) {
+    if (engine::Hash::ToHex(engine::Hash::MD5File(root / entry.path)) == *entry.md5) {
       CountLine();
       RefreshLoading();
       return std::nullopt;
     }
-    std::filesystem::remove(download.localPath);
-  } else {
-    std::filesystem::create_directories(download.localPath.parent_path());
   }
-  // Built only for a download: the time stamp of the address is not free.
-  download.address = GetLuaPath(entry.serverName);
-  return download;
+  // The old copy stays until a verified new one replaces it. Built only for a
+  // download: the time stamp of the address is not free.
+  auto file = std::make_shared<engine::SafeTemporaryFile>(root, entry.path,
+                                                          engine::SafeTemporaryFile::Folders::CreateOnCommit);
+  return ScriptDownload{entry.path, GetLuaPath(entry.serverName), *entry.md5, std::move(file)};
 }
 
-void QZResourceManager::InstallScript(const ScriptDownload& download, const engine::WebRequest& request) {
+std::shared_ptr<engine::WebRequest> QZResourceManager::FetchScript(const ScriptDownload& download) {
+  auto request = engine::WebRequest::GetToFile(download.address, download.file);
+  request->set_maxBodyBytes(DownloadLimits::Current().maxScriptBytes);
+  engine::Debug::Log("Update Lua : " + download.address);
+  request->SendWebRequest();
+  return request;
+}
+
+void QZResourceManager::InstallScript(std::size_t lineNumber, const ScriptDownload& download,
+                                      const engine::WebRequest& request) {
   if (request.isNetworkError() || request.isHttpError()) {
     engine::Debug::LogError(download.address + " : " + request.error());
     return;
   }
-  const auto& bytes = request.data();
-  if (!download.md5) {
-    engine::Debug::LogError(download.address + " : LuaScripts.dat lists no MD5 for this script; it cannot be "
-                            "checked and is not installed");
+  try {
+    if (std::string arrived = Md5OfTemporary(*download.file); !EqualIgnoringCase(arrived, download.md5)) {
+      engine::Debug::LogError(download.address + " : MD5 " + arrived + " of the downloaded script differs from the "
+                              "listed " + engine::Debug::Escape(download.md5) + "; the script is not installed");
+      return;
+    }
+    download.file->Commit();
+  } catch (const std::exception& failure) {
+    LogSkippedLine(lineNumber, failure.what());
     return;
   }
-  if (std::string arrived = Md5Text(bytes); !EqualIgnoringCase(arrived, *download.md5)) {
-    engine::Debug::LogError(download.address + " : MD5 " + arrived + " of the downloaded script differs from the "
-                            "listed " + *download.md5 + "; the script is not installed");
-    return;
-  }
-  InstallFile(download.localPath, bytes);
   CountLine();
   RefreshLoading();
 }

@@ -2,6 +2,8 @@
 // against the files on the device. Data files are fetched as they are;
 // pictures go through the packed loader (RMSPackedLoad), which fetches their
 // ".lz4" files, decompresses them and records what it installed.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -10,7 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "compression/ByteSink.h"
+#include "compression/VerifiedInstall.h"
+#include "download/DownloadLimits.h"
 #include "download/PackedResourceInfo.h"
 #include "download/RMSPackedLoad.h"
 #include "download/RMSPackedLoadList.h"
@@ -19,6 +22,7 @@
 #include "engine/Debug.h"
 #include "engine/FileError.h"
 #include "engine/Hash.h"
+#include "engine/SafeFile.h"
 #include "engine/SafePath.h"
 #include "engine/Time.h"
 #include "engine/WebRequest.h"
@@ -67,17 +71,49 @@ void FailOnFile(const std::string& where, const std::string& why) {
 std::optional<PackedListLine> ParseOrSkip(const std::string& listName, std::size_t lineIndex, std::string_view line,
                                           EPackedListKind kind) {
   try {
-    return RMSPackedLoadList::ParseLine(line, kind);
+    if (std::string tooLong = DownloadLimits::Current().CheckLine(line); !tooLong.empty())
+      throw PackedListError(tooLong);
+    PackedListLine parsed = RMSPackedLoadList::ParseLine(line, kind);
+    if (std::string tooLong = DownloadLimits::Current().CheckName(parsed.localName); !tooLong.empty())
+      throw PackedListError(tooLong);
+    return parsed;
   } catch (const PackedListError& error) {
-    LogSkippedLine(listName, lineIndex, error.what());
+    LogSkippedLine(listName, lineIndex, engine::Debug::Escape(error.what()));
     return std::nullopt;
   }
 }
 
+const fs::path& DataFolder() { return engine::Application::persistentDataPath(); }
+
+// The line's local file, its folder made (below the data folder, through no link).
 fs::path LocalPathOf(const PackedListLine& line) {
-  fs::path localPath = engine::SafePath::Join(engine::Application::persistentDataPath(), line.localName);
-  fs::create_directories(localPath.parent_path());
+  fs::path localPath = engine::SafePath::Join(DataFolder(), line.localName);
+  engine::SafeFile::OpenFolder(DataFolder(), engine::SafeFile::SplitName(line.localName).first, true);
   return localPath;
+}
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+  return true;
+}
+
+// Whether the local data file is the listed one (its MD5 hashed, through no link).
+bool IsCurrentDataFile(const PackedListLine& line) {
+  if (!engine::SafeFile::FileSize(DataFolder(), line.localName)) return false;
+  return engine::Hash::ToHex(engine::Hash::MD5File(DataFolder() / line.localName)) == line.md5;
+}
+
+// Why a downloaded data file is not what its line says; empty when it is.
+std::string CheckArrivedDataFile(const engine::SafeTemporaryFile& file, const PackedListLine& line) {
+  if (!VerifiedInstall::verifying()) return {};
+  if (file.length() != static_cast<std::uint64_t>(std::max(0, line.size)))
+    return "body is " + std::to_string(file.length()) + " bytes, the list says " + std::to_string(line.size);
+  std::string arrived = engine::Hash::ToHex(engine::Hash::MD5File(file.temporaryPath()));
+  if (!EqualIgnoringCase(arrived, line.md5))
+    return "MD5 " + arrived + " of the downloaded file differs from the listed " + engine::Debug::Escape(line.md5);
+  return {};
 }
 
 // The number after the first "_" of a pack's name ("JMA_00042" is 42).
@@ -113,10 +149,11 @@ RMSPackedLoadRecord ReadRecord(const fs::path& recordPath) {
 
 bool FailedRequest(const engine::WebRequest& request) { return request.isNetworkError() || request.isHttpError(); }
 
-void WriteDataFile(const fs::path& localPath, const std::vector<std::uint8_t>& bytes) {
-  FileSink sink(localPath);
-  sink.Write(bytes);
-  sink.Commit();
+// A data file's body streams into a temporary file that waits in the data
+// folder; its folder is made only when it is installed.
+std::shared_ptr<engine::SafeTemporaryFile> DataFileDownload(const PackedListLine& line) {
+  return std::make_shared<engine::SafeTemporaryFile>(DataFolder(), line.localName,
+                                                     engine::SafeTemporaryFile::Folders::CreateOnCommit);
 }
 
 }  // namespace
@@ -153,7 +190,7 @@ TaskBody QZResourceManager::UpdateDataPackedTask(bool checkSize, std::vector<std
   std::vector<std::string> bodies;
   for (const std::string& name : txtName) {
     std::string address = GetResourcePackedPath(name);
-    auto list = engine::WebRequest::Get(address);
+    auto list = DownloadLimits::GetListing(address);
     engine::Debug::Log("Load " + address);
     list->SendWebRequest();
     co_yield list;
@@ -173,16 +210,20 @@ TaskBody QZResourceManager::UpdateDataPackedTask(bool checkSize, std::vector<std
       if (lines[lineIndex].empty()) continue;
       std::optional<PackedListLine> line = ParseOrSkip(listName, lineIndex, lines[lineIndex], EPackedListKind::Data);
       if (!line) continue;
-      fs::path localPath;
+      std::shared_ptr<engine::SafeTemporaryFile> file;
       try {
-        localPath = LocalPathOf(*line);
-        if (fs::exists(localPath)) {
-          if (engine::Hash::ToHex(engine::Hash::MD5File(localPath)) == line->md5) {
-            dataPackedCount += 1;
-            continue;
-          }
-          fs::remove(localPath);
+        if (IsCurrentDataFile(*line)) {
+          dataPackedCount += 1;
+          continue;
         }
+        // The old copy stays until a verified new one replaces it.
+        if (!checkSize) file = DataFileDownload(*line);
+      } catch (const engine::SafeFileError& refused) {
+        LogSkippedLine(listName, lineIndex, refused.what());
+        continue;
+      } catch (const engine::UnsafePathError& refused) {
+        LogSkippedLine(listName, lineIndex, refused.what());
+        continue;
       } catch (const std::exception& failure) {
         FailOnFile(ListLine(listName, lineIndex), DescribeFailure(failure));
         co_return;
@@ -194,16 +235,27 @@ TaskBody QZResourceManager::UpdateDataPackedTask(bool checkSize, std::vector<std
       }
 
       std::string address = GetResourcePackedPath(line->path);
-      auto request = engine::WebRequest::Get(address);
+      auto request = engine::WebRequest::GetToFile(address, file);
+      if (VerifiedInstall::verifying()) request->set_maxBodyBytes(static_cast<std::uint64_t>(std::max(0, line->size)));
       engine::Debug::Log("Update Data : " + address);
       request->SendWebRequest();
       co_yield request;
       if (FailedRequest(*request)) {
+        // The body could not be written (the disk is full): the update ends.
+        if (GetErrorState(request->error()) == EState::SaveDataError) {
+          FailOnFile(ListLine(listName, lineIndex), request->error());
+          co_return;
+        }
         engine::Debug::LogError(address + " : " + request->error());
         continue;
       }
       try {
-        WriteDataFile(localPath, request->data());
+        if (std::string mismatch = CheckArrivedDataFile(*file, *line); !mismatch.empty()) {
+          // Not what the list says: a failed download of that file.
+          FailOnFile(address, mismatch);
+          co_return;
+        }
+        file->Commit();
       } catch (const std::exception& failure) {
         FailOnFile(ListLine(listName, lineIndex), DescribeFailure(failure));
         co_return;
@@ -233,7 +285,7 @@ TaskBody QZResourceManager::UpdateImagePackTask(bool checkSize, std::vector<std:
     }
 
     std::string address = GetResourcePackedPath(listName);
-    auto list = engine::WebRequest::Get(address);
+    auto list = DownloadLimits::GetListing(address);
     engine::Debug::Log("Load " + address);
     list->SendWebRequest();
     co_yield list;
@@ -263,19 +315,23 @@ TaskBody QZResourceManager::UpdateImagePackTask(bool checkSize, std::vector<std:
       try {
         fs::path localPath = LocalPathOf(*line);
         std::optional<std::string_view> recorded = record.Find(line->path);
-        if (recorded && fs::exists(localPath)) {
-          // The record stands for the file's MD5; only its length is checked.
-          if (*recorded == line->md5 && fs::file_size(localPath) == static_cast<std::uintmax_t>(line->size)) continue;
-          fs::remove(localPath);
-        }
+        std::optional<std::uint64_t> localSize = engine::SafeFile::FileSize(DataFolder(), line->localName);
+        // The record stands for the file's MD5; only its length is checked.
+        // An outdated file stays until a verified new one replaces it.
+        if (recorded && localSize && *recorded == line->md5 && *localSize == static_cast<std::uint64_t>(line->size))
+          continue;
         fs::path loadSavePath = localPath;
         loadSavePath += ".lz4";
         info = std::make_shared<PackedResourceInfo>(
-            PackedResourceInfo{listName, line->path, localPath, loadSavePath, line->packedSize});
-        if (fs::exists(loadSavePath)) {
-          alreadyDownloaded = fs::file_size(loadSavePath) == static_cast<std::uintmax_t>(line->packedSize);
-          if (!alreadyDownloaded) fs::remove(loadSavePath);
+            PackedResourceInfo{listName, line->path, localPath, loadSavePath, line->packedSize, line->size, line->md5});
+        const std::string packedName = line->localName + ".lz4";
+        if (std::optional<std::uint64_t> packedSize = engine::SafeFile::FileSize(DataFolder(), packedName)) {
+          alreadyDownloaded = *packedSize == static_cast<std::uint64_t>(line->packedSize);
+          if (!alreadyDownloaded) engine::SafeFile::Remove(DataFolder(), packedName);
         }
+      } catch (const engine::SafeFileError& refused) {
+        LogSkippedLine(listName, lineIndex, refused.what());
+        continue;
       } catch (const std::exception& failure) {
         FailOnFile(ListLine(listName, lineIndex), DescribeFailure(failure));
         co_return;

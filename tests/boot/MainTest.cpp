@@ -72,7 +72,10 @@ TEST_F(MainTest, AdvancesOneStateAFrameAndTicksTheGameAfterTheStartFrame) {
   loop_.SendApplicationFocus(true);  // nothing to forward to yet
   loop_.Step();
   EXPECT_EQ(Main::state(), Main::EState::ResourceInitializing);
-  EXPECT_TRUE(QZResourceManager::initialized);  // the check ran inside the first frame
+  // The check waits for the server across frames; the frame after it has
+  // accepted the version moves on.
+  ASSERT_TRUE(loop_.StepUntil([] { return QZResourceManager::initialized; }, 20));
+  EXPECT_EQ(Main::state(), Main::EState::ResourceInitializing);
   loop_.Step();
   EXPECT_EQ(Main::state(), Main::EState::LuaInitializing);
   loop_.Step();
@@ -90,6 +93,18 @@ TEST_F(MainTest, RestartRunsTheCheckAgainAndStopsTheTicks) {
   loop_.Step();
   EXPECT_EQ(Main::state(), Main::EState::ResourceInitializing);
   EXPECT_EQ(Calls(), "Network,Start");
+}
+
+TEST_F(MainTest, MissingBootScriptShowsTheContentMessageInsteadOfStartingLua) {
+  Serve("2/LuaScripts/LuaScripts.dat", "Lua/Logic/Game.lua|" + Md5(kGame) + "\nLua/Logic/Network.lua|" + Md5("other"));
+  testsupport::LogCapture log;
+  ASSERT_TRUE(loop_.StepUntil([] { return QZResourceManager::luaInitialized; }, 20));
+  for (int frame = 0; frame < 5; ++frame) loop_.Step();
+  EXPECT_EQ(Main::state(), Main::EState::GameInitializing);
+  EXPECT_EQ(engine::Facade::Instance().GetManager<qz::LuaManager>("LuaManager"), nullptr);
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "the script update left no Lua/Logic/Network.lua"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "no message panel to show \"" +
+                                                        QZResourceManager::ERRORTEXT_CONTENT_PACK + "\""));
 }
 
 TEST_F(MainTest, FailedCheckWaitsForGood) {

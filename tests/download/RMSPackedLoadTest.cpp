@@ -240,16 +240,16 @@ INSTANTIATE_TEST_SUITE_P(
                       "404"}),
     [](const testing::TestParamInfo<TransferFault>& info) { return std::string(info.param.name); });
 
-TEST_F(RMSPackedLoadTest, ACorruptLz4IsReportedAsDiskFullAndKept) {
+TEST_F(RMSPackedLoadTest, ACorruptLz4IsADecompressionFailureAndFetchedAgainNextTime) {
   auto info = Describe("bad.jmg", 0);
   testsupport::WriteFile(serverRoot_ / "bad.jmg.lz4", "\x01\x40\x10 not an lz4 block at all");
   info->size = static_cast<std::int32_t>(fs::file_size(serverRoot_ / "bad.jmg.lz4"));
   Download(info);
 
   ASSERT_TRUE(RunBatch());
-  ASSERT_EQ(loadErrors_.size(), 1u);
-  EXPECT_EQ(loadErrors_[0], "Disk full");
-  EXPECT_TRUE(fs::exists(info->loadSavePath));
+  EXPECT_TRUE(loadErrors_.empty());
+  EXPECT_EQ(depressErrors_, 1);
+  EXPECT_FALSE(fs::exists(info->loadSavePath));
   EXPECT_FALSE(fs::exists(info->depressSavePath));
   EXPECT_FALSE(fs::exists(data_ / "bad.jmg.tmp"));
   EXPECT_EQ(Record(), "");

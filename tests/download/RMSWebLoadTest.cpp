@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 
 #include <chrono>
 #include <filesystem>
@@ -304,16 +305,23 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
 
 TEST_F(RMSWebLoadTest, AFullDiskEndsTheBatchWithDiskFull) {
-  if (!fs::exists("/dev/full")) GTEST_SKIP() << "/dev/full is not available";
-  auto info = Publish("big", Content(50000, 'z'));
-  // The body is written to a temporary name beside the ".zfp"; let that be
-  // a device that is always full.
-  fs::create_symlink("/dev/full", data_ / "big.zfp.tmp");
-  Download(info);
-  ASSERT_TRUE(RunBatch());
+  // A data folder on a tmpfs too small for the body (needs the right to mount).
+  const fs::path disk = data_ / "disk";
+  fs::create_directories(disk);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=64k") != 0) GTEST_SKIP() << "cannot mount a tmpfs here";
+  engine::Application::SetPersistentDataPath(disk);
+  std::string noise(300000, '\0');
+  std::uint32_t x = 7;
+  for (char& c : noise) c = static_cast<char>((x = x * 1664525 + 1013904223) >> 24);
+  auto info = Publish("big", noise);
+  RMSWebLoad::Download(info, server_.Url("/big.unity3d"), disk / "big.zfp", false, nullptr);
+  bool ended = RunBatch();
+  const bool installed = fs::exists(disk / "big.unity3d");
+  ::umount(disk.c_str());
+  ASSERT_TRUE(ended);
   ASSERT_EQ(loadErrors_.size(), 1u);
   EXPECT_NE(loadErrors_[0].find("Disk full"), std::string::npos) << loadErrors_[0];
-  EXPECT_FALSE(fs::exists(data_ / "big.unity3d"));
+  EXPECT_FALSE(installed);
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ class LuaScriptUpdateTest : public ResourceFixture {
  protected:
   void SetUp() override {
     ResourceFixture::SetUp();
-    RM::resourceVersion = "7";
+    RM::resourceVersion = std::string(1, '7');
   }
 
   void Script(const std::string& name, const std::string& body) { ServerFile("7/LuaScripts/" + name, body); }
@@ -93,7 +93,7 @@ TEST_F(LuaScriptUpdateTest, LowerCaseMd5IsFetchedOnEveryRunAndStillInstalled) {
   EXPECT_EQ(RM::luaScriptsCount, 1);
 }
 
-TEST_F(LuaScriptUpdateTest, FailedScriptIsLoggedUncountedAndTheUpdateStillCompletes) {
+TEST_F(LuaScriptUpdateTest, FailedScriptIsLoggedUncountedAndKeepsTheOldCopy) {
   std::filesystem::create_directories(Local("Lua"));
   testsupport::WriteFile(Local("Lua/gone.lua"), "stale");
   Script("Lua/b.lua", "b");
@@ -104,24 +104,25 @@ TEST_F(LuaScriptUpdateTest, FailedScriptIsLoggedUncountedAndTheUpdateStillComple
   EXPECT_TRUE(RM::luaInitialized);
   EXPECT_EQ(RM::luaScriptsDownloadCount, 3);
   EXPECT_EQ(RM::luaScriptsCount, 1);
-  EXPECT_FALSE(std::filesystem::exists(Local("Lua/gone.lua")));  // the stale copy went before the download
-  EXPECT_FALSE(std::filesystem::exists(Local("Lua/bad.lua")));   // arrived, but not what the list says
+  // The old copy stays until a verified new one replaces it.
+  EXPECT_EQ(testsupport::ReadFile(Local("Lua/gone.lua")), "stale");
+  EXPECT_FALSE(std::filesystem::exists(Local("Lua/bad.lua")));  // arrived, but not what the list says
   EXPECT_EQ(testsupport::ReadFile(Local("Lua/b.lua")), "b");
   EXPECT_TRUE(log.Contains(engine::LogType::Error, http_.Url(ScriptPath("Lua/gone.lua?"))));
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "differs from the listed " + Md5("genuine")));
   EXPECT_FALSE(messageVisible());
 }
 
-TEST_F(LuaScriptUpdateTest, LineWithoutMd5IsFetchedButNotInstalled) {
+TEST_F(LuaScriptUpdateTest, LineWithoutMd5IsSkippedAndTheCopyKept) {
   std::filesystem::create_directories(Local("Lua"));
   testsupport::WriteFile(Local("Lua/a.lua"), "body");
   Script("Lua/a.lua", "body");
   List("Lua/a.lua\r\n");
   testsupport::LogCapture log;
   ASSERT_TRUE(RunUpdate());
-  EXPECT_EQ(RequestsFor(ScriptPath("Lua/a.lua")), 1);
-  EXPECT_FALSE(std::filesystem::exists(Local("Lua/a.lua")));
-  EXPECT_TRUE(log.Contains(engine::LogType::Error, "lists no MD5"));
+  EXPECT_EQ(RequestsFor(ScriptPath("Lua/a.lua")), 0);
+  EXPECT_EQ(testsupport::ReadFile(Local("Lua/a.lua")), "body");
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "LuaScripts.dat line 1 skipped: \"Lua/a.lua\" has no MD5 field"));
   EXPECT_TRUE(RM::luaInitialized);
 }
 
@@ -153,18 +154,61 @@ TEST_F(LuaScriptUpdateTest, MissingListShowsTheMessageAndNeverCompletes) {
   EXPECT_FALSE(RM::luaInitialized);
 }
 
-TEST_F(LuaScriptUpdateTest, UnwritableScriptEndsTheUpdateWithoutCompleting) {
-  Script("Lua/a.lua", "a");
-  std::filesystem::create_directories(Local("Lua"));
-  std::filesystem::create_directories(Local("Lua/a.lua"));  // a folder where the script should go
-  testsupport::WriteFile(Local("Lua/a.lua/keep"), "x");
-  List("Lua/a.lua|" + Md5("a"));
+TEST_F(LuaScriptUpdateTest, BadLinesAreLoggedWithTheirNumberAndSkipped) {
+  struct Case {
+    const char* name;
+    std::string line;
+    std::string reason;  // in the logged line
+  };
+  std::filesystem::create_directories(Local("Lua/folder.lua"));  // a folder where a script should go
+  testsupport::WriteFile(Local("Lua/folder.lua/keep"), "x");
+  testsupport::WriteFile(Local("Lua/file"), "a file");           // used as a folder below
+  auto longLine = [](std::size_t nameLength) {
+    std::string line = "Lua/";
+    line.append(nameLength, 'n');
+    line.append(".lua|");
+    return line.append(Md5("x"));
+  };
+  const Case cases[] = {
+      {"a 1 MB line", longLine(1 << 20), "bytes long, more than the bound of 4096"},
+      {"a long name part", longLine(300), "more than the bound of 255"},
+      {"a folder where the file belongs", "Lua/folder.lua|" + Md5("a"), "a folder where a file belongs"},
+      {"a file where a folder belongs", "Lua/file/a.lua|" + Md5("a"), "is a file where a folder belongs"},
+      {"an unsafe name", "../x.lua|" + Md5("a"), "refused \"../x.lua\""},
+      {"a line without fields", "<html><body>502 Bad Gateway</body></html>", "has no MD5 field"},
+  };
+  std::string list;
+  for (const Case& c : cases) list += c.line + "\n";
+  Script("Lua/good.lua", "good");
+  list += "Lua/good.lua|" + Md5("good");
+  List(list);
   testsupport::LogCapture log;
-  RM::UpdateLuaScripts();
-  ASSERT_TRUE(loop_.StepUntil([&] { return log.Count(engine::LogType::Exception) > 0; }, 20));
-  loop_.Step();
-  EXPECT_FALSE(RM::luaInitialized);
+  ASSERT_TRUE(RunUpdate());
+  EXPECT_TRUE(RM::luaInitialized);
+  EXPECT_EQ(testsupport::ReadFile(Local("Lua/good.lua")), "good");
+  EXPECT_EQ(RM::luaScriptsCount, 1);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    std::string prefix = "LuaScripts.dat line " + std::to_string(i + 1) + " skipped: ";
+    bool found = false;
+    for (const auto& [type, message] : log.Messages())
+      found = found || (message.starts_with(prefix) && message.find(cases[i].reason) != std::string::npos);
+    EXPECT_TRUE(found) << prefix << cases[i].reason;
+  }
+  EXPECT_TRUE(std::filesystem::is_directory(Local("Lua/folder.lua")));
+  EXPECT_EQ(testsupport::ReadFile(Local("Lua/file")), "a file");
+  EXPECT_FALSE(std::filesystem::exists(Local("<html><body>502 Bad Gateway</body></html>")));
   EXPECT_FALSE(messageVisible());
+}
+
+TEST_F(LuaScriptUpdateTest, NoFolderIsMadeForAScriptThatDoesNotArrive) {
+  Script("Lua/New/Deep/bad.lua", "tampered");
+  List("Lua/New/Deep/bad.lua|" + Md5("genuine") + "\nLua/Gone/missing.lua|" + Md5("x"));
+  ASSERT_TRUE(RunUpdate());
+  EXPECT_FALSE(std::filesystem::exists(Local("Lua/New")));
+  EXPECT_FALSE(std::filesystem::exists(Local("Lua/Gone")));
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(data_.path()))
+    EXPECT_EQ(entry.path().string().find(".download"), std::string::npos) << entry.path();
 }
 
 TEST_F(LuaScriptUpdateTest, CaptionAndSliderFollowTheCount) {

@@ -97,7 +97,8 @@ TEST_F(PackUpdateTest, SizeCheckCountsCurrentFilesAndOnlyAddsUpTheOthers) {
   EXPECT_EQ(RM::dataPackedDownloadCount, 3.0f);
   EXPECT_EQ(RM::currentDownloadSize, 150.0);
   EXPECT_EQ(RM::currentDepressSize, 150.0);
-  EXPECT_FALSE(fs::exists(data_ / "Data/stale.dat"));
+  // An outdated copy stays until a verified new one replaces it.
+  EXPECT_EQ(testsupport::ReadFile(data_ / "Data/stale.dat"), "old");
   EXPECT_FALSE(fs::exists(data_ / "Data/missing.dat"));
   EXPECT_EQ(RequestsOf("Data/missing.dat"), 0);
 }
@@ -245,7 +246,10 @@ TEST_P(PackUpdateFaultTest, ShowsTheMessageOfTheErrorState) {
   ASSERT_TRUE(RunPictures(false, {"Pic.dat"}));
   EXPECT_EQ(RM::state(), GetParam().state);
   ASSERT_TRUE(messageVisible());
-  EXPECT_EQ(messageText(), GetParam().state == EState::SaveDataError ? RM::ERRORTEXT_SAVE_DATA : RM::ERRORTEXT_DATA);
+  const std::string expected = GetParam().state == EState::SaveDataError  ? RM::ERRORTEXT_SAVE_DATA
+                               : GetParam().state == EState::DepressError ? RM::ERRORTEXT_DEPRESS_DATA
+                                                                          : RM::ERRORTEXT_DATA;
+  EXPECT_EQ(messageText(), expected);
   EXPECT_FALSE(fs::exists(data_ / "ETCJmg/z.jmg"));
   EXPECT_FALSE(fs::exists(data_ / "Pic.dat"));
 }
@@ -265,7 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
                                    for (std::size_t i = 8; i < corrupt.size(); i += 3) corrupt[i] ^= 0x5A;
                                    testsupport::WriteFile(file, corrupt);
                                  },
-                                 EState::SaveDataError}),
+                                 // A stream that does not decompress is no full disk.
+                                 EState::DepressError}),
     [](const testing::TestParamInfo<PictureFault>& info) { return std::string(info.param.name); });
 
 TEST_F(PackUpdateTest, AFullDiskIsASaveErrorForDataAndPictures) {

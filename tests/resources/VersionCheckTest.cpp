@@ -9,7 +9,14 @@
 namespace qztest {
 namespace {
 
-class VersionCheckTest : public ResourceFixture {};
+class VersionCheckTest : public ResourceFixture {
+ protected:
+  // Initialize starts the check as a task; the frames step until it has ended.
+  void RunInitialize() {
+    RM::Initialize();
+    ASSERT_TRUE(loop_.StepUntil([&] { return RM::initialized || messageVisible(); }, 20));
+  }
+};
 
 struct CheckCase {
   const char* name;
@@ -54,7 +61,7 @@ TEST_F(VersionCheckTest, FirstCheckFollowsTheListings) {
     manager().uiResource->SetActive(false);
     manager().text_Content->set_text("");
 
-    RM::Initialize();
+    RunInitialize();
 
     EXPECT_EQ(RM::initialized, c.accepted);
     EXPECT_EQ(RM::resourceVersion, c.accepted ? "12" : "");
@@ -78,7 +85,7 @@ TEST_F(VersionCheckTest, FirstCheckFollowsTheListings) {
 TEST_F(VersionCheckTest, LastListedVersionWins) {
   Listing(R"([{"ExeVer":"1.7","DataVer":"5"},{"ExeVer":"1.7","DataVer":"6"}])");
   testsupport::LogCapture log;
-  RM::Initialize();
+  RunInitialize();
   EXPECT_TRUE(RM::initialized);
   EXPECT_EQ(RM::resourceVersion, "6");
   EXPECT_EQ(qz::RMSGlobal::RESOURCES_VERSION, "6");
@@ -88,7 +95,7 @@ TEST_F(VersionCheckTest, LastListedVersionWins) {
 
 TEST_F(VersionCheckTest, LaterCheckDetectsAChangedVersion) {
   Listing(R"([{"ExeVer":"1.7","DataVer":"5"}])");
-  RM::Initialize();
+  RunInitialize();
   ASSERT_TRUE(RM::initialized);
   testsupport::LogCapture log;
   EXPECT_TRUE(RM::CheckVersion());
@@ -101,7 +108,8 @@ TEST_F(VersionCheckTest, LaterCheckDetectsAChangedVersion) {
   EXPECT_EQ(messageText(), RM::ERRORTEXT_CHECK_DATA);
 
   // Initialize forgets the version, so a restart accepts the new one.
-  RM::Initialize();
+  manager().uiResource->SetActive(false);
+  RunInitialize();
   EXPECT_TRUE(RM::initialized);
   EXPECT_EQ(RM::resourceVersion, "6");
 }
