@@ -201,8 +201,11 @@ TEST_F(RunTest, UnusableServersEndWithThreeAndSayWhy) {
 TEST_F(RunTest, ATimeOutEndsWithFourAndNamesTheLastError) {
   const std::string broken = "Game = {\nfunction Game.Start(\n";
   ServerFile("ResourcePath_ANDROID.dat", R"([{"ExeVer":"1.7","DataVer":"2"}])");
+  const std::string network = "Network = {}\n";
   ServerFile("2/LuaScripts/Lua/Logic/Game.lua", broken);
-  ServerFile("2/LuaScripts/LuaScripts.dat", "Lua/Logic/Game.lua|" + Md5(broken) + "\n");
+  ServerFile("2/LuaScripts/Lua/Logic/Network.lua", network);
+  ServerFile("2/LuaScripts/LuaScripts.dat",
+             "Lua/Logic/Game.lua|" + Md5(broken) + "\nLua/Logic/Network.lua|" + Md5(network) + "\n");
   ASSERT_EQ(RunClient("--timeout 1"), 4) << err_;
   EXPECT_EQ(Status()["bootState"], "Complete");
   EXPECT_NE(LastErrorLine().find("qzclient: --timeout 1 ended the run in boot state Complete; last error: "),
@@ -214,8 +217,11 @@ TEST_F(RunTest, ATimeOutEndsWithFourAndNamesTheLastError) {
 TEST_F(RunTest, FrameLimitEndsARunningGameWithZero) {
   const std::string forever = "Game = {}\nfunction Game.Update() end\n";
   ServerFile("ResourcePath_ANDROID.dat", R"([{"ExeVer":"1.7","DataVer":"2"}])");
+  const std::string network = "Network = {}\n";
   ServerFile("2/LuaScripts/Lua/Logic/Game.lua", forever);
-  ServerFile("2/LuaScripts/LuaScripts.dat", "Lua/Logic/Game.lua|" + Md5(forever) + "\n");
+  ServerFile("2/LuaScripts/Lua/Logic/Network.lua", network);
+  ServerFile("2/LuaScripts/LuaScripts.dat",
+             "Lua/Logic/Game.lua|" + Md5(forever) + "\nLua/Logic/Network.lua|" + Md5(network) + "\n");
   ASSERT_EQ(RunClient("--clock sim --frames 40"), 0) << err_;
   auto status = Status();
   EXPECT_EQ(status["frames"], 40);
