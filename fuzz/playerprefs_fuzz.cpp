@@ -29,6 +29,8 @@ const char* const kKeys[] = {"", "a", "b", "key", "0", "volume", "name"};
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto file = Folder() / "prefs.json";
   const auto other = Folder() / "other.json";
+  // Away from the file first: opening a store saves the one before it.
+  engine::PlayerPrefs::Open(other);
   {
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -42,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     before += engine::PlayerPrefs::HasKey(key) ? "1|" : "0|";
   }
   engine::PlayerPrefs::Save();
-  engine::PlayerPrefs::Open(other);  // leaves file as saved
+  engine::PlayerPrefs::Open(other);
   engine::PlayerPrefs::Open(file);
   std::string after;
   for (const char* key : kKeys) {
