@@ -1,5 +1,6 @@
-// qzclient lua [--data DIR] FILE [ARG...]: runs one Lua file in a fully bound
-// host state, initialised as the boot sequence initialises it.
+// qzclient lua [--data DIR] [--unsafe] FILE [ARG...]: runs one Lua file in a
+// fully bound host state, initialised as the boot sequence initialises it;
+// qzclient lua --api: the reference of the binding surface as Markdown.
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,26 +19,39 @@
 #include "engine/CommandLine.h"
 #include "engine/FrameLoop.h"
 #include "engine/framework/Facade.h"
+#include "lua/LuaApiReference.h"
 #include "lua/LuaManager.h"
+#include "lua/LuaSandbox.h"
 #include "lua/LuaTasks.h"
 #include "lua/binding/LuaError.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: qzclient lua [--data DIR] FILE [ARG...]";
+constexpr const char* kUsage = "usage: qzclient lua [--data DIR] [--unsafe] FILE [ARG...] | qzclient lua --api";
 constexpr const char* kHelp =
-    "usage: qzclient lua [--data DIR] FILE [ARG...]\n"
+    "usage: qzclient lua [--data DIR] [--unsafe] FILE [ARG...]\n"
+    "       qzclient lua --api\n"
     "\n"
     "Runs FILE in a Lua state bound as the client binds it (the framework started,\n"
-    "LuaManager initialised). Modules are searched in DIR/Lua, then in the folder of\n"
-    "FILE. The arguments are in the table arg (arg[0] is FILE). Tasks started with\n"
-    "coroutine.start keep running, frame by frame on the simulated clock, until they\n"
-    "end or the script quits.\n"
+    "LuaManager initialised), in the sandbox of downloaded scripts: no os.execute,\n"
+    "io.popen, native modules, ffi or environment; files only inside the data folder;\n"
+    "source text only (docs/scripting.md). Modules are searched in DIR/Lua, then in\n"
+    "the folder of FILE. The arguments are in the table arg (arg[0] is FILE). Tasks\n"
+    "started with coroutine.start keep running, frame by frame on the simulated clock,\n"
+    "until they end or the script quits (os.exit).\n"
     "\n"
-    "  --data DIR   the persistent data folder (default: a fresh temporary folder)\n"
+    "  --data DIR   the persistent data folder (default: a fresh temporary folder,\n"
+    "               removed at the end)\n"
+    "  --unsafe     the standard Lua libraries instead of the sandbox (for tools that\n"
+    "               need the OS); os.exit still ends the run through the host\n"
+    "  --api        write the reference of the whole binding surface (every class,\n"
+    "               method, property and enumeration) as Markdown to standard output;\n"
+    "               docs/lua-api.md is this text\n"
     "  --help       this text\n"
     "\n"
-    "Exit status: 0 when the file ran, 1 with the Lua error and traceback on stderr.\n";
+    "Exit status: 0 when the file and every task it started ran; the status given to\n"
+    "os.exit; 1 when FILE is not a readable file or the file or one of its tasks\n"
+    "failed (the Lua error and traceback on stderr); 2 for a usage error.\n";
 
 constexpr int kMaxFrames = 1000000;
 
@@ -46,6 +60,8 @@ struct Options {
   std::filesystem::path file;
   std::vector<std::string> args;
   bool help = false;
+  bool api = false;
+  bool unsafe = false;
 };
 
 // Options stop at FILE: whatever follows belongs to the script.
@@ -55,6 +71,10 @@ Options Parse(const std::vector<std::string>& args) {
   for (; i < args.size() && args[i].starts_with("--"); ++i) {
     if (args[i] == "--help") {
       options.help = true;
+    } else if (args[i] == "--api") {
+      options.api = true;
+    } else if (args[i] == "--unsafe") {
+      options.unsafe = true;
     } else if (args[i] == "--data" && i + 1 < args.size()) {
       options.data = args[++i];
     } else if (args[i].starts_with("--data=")) {
@@ -64,6 +84,10 @@ Options Parse(const std::vector<std::string>& args) {
     }
   }
   if (options.help) return options;
+  if (options.api) {
+    if (i != args.size()) throw engine::UsageError(std::string("--api takes no FILE\n") + kUsage);
+    return options;
+  }
   if (i == args.size()) throw engine::UsageError(std::string("missing FILE\n") + kUsage);
   options.file = args[i++];
   options.args.assign(args.begin() + static_cast<std::ptrdiff_t>(i), args.end());
@@ -90,9 +114,13 @@ class ScratchFolder {
   std::filesystem::path path_;
 };
 
+// The whole file; throws naming it when it is not a readable file (missing,
+// a folder, no permission).
 std::string ReadScript(const std::filesystem::path& file) {
+  std::error_code error;
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + file.string());
+  if (!std::filesystem::is_regular_file(file, error) || !in)
+    throw std::runtime_error(file.string() + " is not a readable file");
   std::ostringstream code;
   code << in.rdbuf();
   return code.str();
@@ -110,39 +138,66 @@ void SetArgTable(qz::LuaState& state, const Options& options) {
   lua_setglobal(L, "arg");
 }
 
-int RunScript(const Options& options) {
-  engine::FrameLoop loop;
-  std::optional<ScratchFolder> scratch;
-  std::filesystem::path data = options.data;
-  if (data.empty()) data = scratch.emplace().path();
+// The framework started and LuaManager initialised over the data folder, as
+// the boot sequence does.
+qz::LuaManager& StartHost(const std::filesystem::path& data, bool sandboxed) {
   engine::Application::SetPersistentDataPath(std::filesystem::absolute(data));
-
   qz::InstallClientBindings();
+  qz::LuaManager::SetSandboxed(sandboxed);
   engine::Facade& facade = engine::Facade::Instance();
   facade.RegisterCommand<qz::StartUpCommand>(qz::NotiConst::START_UP, engine::Facade::Runs::Once);
   facade.SendMessageCommand(qz::NotiConst::START_UP);
   auto* lua = facade.GetManager<qz::LuaManager>(qz::ManagerName::Lua);
   lua->Initialize();
-  qz::LuaState& state = *lua->luaState();
-  std::filesystem::path file = std::filesystem::absolute(options.file);
-  state.AddSearchPath(file.parent_path());
+  return *lua;
+}
+
+// The exit status of a run that has ended: what os.exit asked for, else 1
+// when the file or a task failed.
+int ExitStatus(bool fileFailed, const qz::LuaManager& lua) {
+  if (std::optional<int> requested = qz::LuaSandbox::exitStatus()) return *requested;
+  if (fileFailed) return 1;
+  std::size_t failedTasks = lua.luaTasks() ? lua.luaTasks()->failures() : 0;
+  if (failedTasks == 0) return 0;
+  std::cerr << "qzclient lua: " << failedTasks << (failedTasks == 1 ? " Lua task" : " Lua tasks") << " failed\n";
+  return 1;
+}
+
+int RunScript(const Options& options) {
+  std::string code = ReadScript(options.file);
+  engine::FrameLoop loop;
+  std::optional<ScratchFolder> scratch;
+  std::filesystem::path data = options.data;
+  if (data.empty()) data = scratch.emplace().path();
+  qz::LuaManager& lua = StartHost(data, !options.unsafe);
+  qz::LuaState& state = *lua.luaState();
+  if (options.unsafe) qz::LuaSandbox::InstallHostExit(state);
+  state.AddSearchPath(std::filesystem::absolute(options.file).parent_path());
   SetArgTable(state, options);
 
-  std::string code = ReadScript(options.file);
+  bool failed = false;
   try {
     state.DoBuffer(code, "@" + options.file.string());
-    for (int frame = 0; frame < kMaxFrames && lua->luaTasks() && lua->luaTasks()->count() > 0 &&
+    for (int frame = 0; frame < kMaxFrames && lua.luaTasks() && lua.luaTasks()->count() > 0 &&
                         !engine::Application::isQuitRequested();
          ++frame)
       loop.Step();
   } catch (const qz::LuaError& failure) {
+    failed = true;
     std::cout.flush();
-    std::cerr << failure.what() << "\n";
-    lua->Close();
-    return 1;
+    if (!qz::LuaSandbox::exitStatus()) std::cerr << failure.what() << "\n";
   }
   std::cout.flush();
-  lua->Close();
+  int status = ExitStatus(failed, lua);
+  lua.Close();
+  return status;
+}
+
+int WriteApiReference() {
+  ScratchFolder scratch;
+  qz::LuaManager& lua = StartHost(scratch.path(), true);
+  std::cout << qz::LuaApiReference::Markdown(lua.luaState()->registry().Summaries());
+  lua.Close();
   return 0;
 }
 
@@ -152,6 +207,7 @@ int Run(const std::vector<std::string>& args) {
     std::cout << kHelp;
     return 0;
   }
+  if (options.api) return WriteApiReference();
   return RunScript(options);
 }
 

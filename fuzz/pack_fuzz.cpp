@@ -1,62 +1,81 @@
-// Feeds arbitrary bytes to the pack header parser and the member reader. The
-// members are decompressed in memory; every destination must be a plain file
-// directly inside the destination folder.
+// Resource packs from the update server, through the real unpacking road:
+// the header parser, then CompressManager's LZ4 codec writing the members
+// into a data folder on tmpfs, both as the one-call form and as the task the
+// web loader runs (stepped on the frame loop until it ends). Whatever the
+// bytes, the task ends, every file written is a plain file directly inside
+// the data folder with a member's name, and the progress is cleared.
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "compression/ByteSource.h"
-#include "compression/CompressBase.h"
 #include "compression/CompressError.h"
-#include "compression/LZ4StreamReader.h"
+#include "compression/CompressManager.h"
 #include "compression/ZPackHeader.h"
+#include "engine/Application.h"
+#include "engine/FrameLoop.h"
+#include "tasks/Coroutines.h"
 
 namespace {
 
-const std::string kFolder = "/nonexistent-fuzz-folder";
+namespace fs = std::filesystem;
 
-class MemoryCodec final : public qz::CompressBase {
- public:
-  bool Compress(const std::filesystem::path&, const std::filesystem::path&) override { return false; }
-  bool Compress(std::span<const std::uint8_t>, const std::filesystem::path&) override { return false; }
-  std::vector<std::uint8_t> Decompress(std::span<const std::uint8_t> data) override {
-    qz::MemorySource source(data);
-    qz::LZ4StreamReader reader(source);
-    std::vector<std::uint8_t> out;
-    reader.ReadToEnd(out);
-    return out;
+const fs::path& DataFolder() {
+  static const fs::path folder = [] {
+    auto path = fs::path("/dev/shm") / ("qz-fuzz-pack-" + std::to_string(getpid()));
+    fs::create_directories(path);
+    engine::Application::SetPersistentDataPath(path);
+    return path;
+  }();
+  return folder;
+}
+
+bool IsMemberFile(const fs::directory_entry& entry) {
+  std::string name = entry.path().filename().string();
+  return entry.is_regular_file() && !entry.is_symlink() &&
+         (name.ends_with(".unity3d") || name == "ResourceList.dat");
+}
+
+// Checks what the unpacking left and empties the folder for the next input.
+void CheckAndEmpty(const fs::path& folder) {
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (!IsMemberFile(entry)) __builtin_trap();
+    fs::remove_all(entry.path());
   }
-  bool DecompressCheck(std::span<const std::uint8_t> data, const std::filesystem::path& saveFilePath) override {
-    if (saveFilePath.parent_path() != std::filesystem::path(kFolder)) __builtin_trap();
-    std::string name = saveFilePath.filename().string();
-    if (name == "." || name == ".." || name.find('\0') != std::string::npos) __builtin_trap();
-    try {
-      Decompress(data);
-      return true;
-    } catch (const qz::CompressError&) {
-      return false;
-    }
-  }
-  qz::TaskBody Decompress(std::vector<std::uint8_t>, std::filesystem::path) override { return {}; }
-  qz::TaskBody Decompress(std::filesystem::path, std::filesystem::path) override { return {}; }
-};
+}
+
+void UnpackAsTask(const std::vector<std::uint8_t>& pack) {
+  engine::FrameLoop loop;
+  auto task = qz::Coroutines::Start(qz::CompressManager::DataReadAndDecompress(pack));
+  // A member writes at most 1000000 bytes a frame; a pack of at most 1 MiB
+  // ends well within this many frames.
+  for (int frame = 0; frame < 20000 && !task->ended(); ++frame) loop.Step();
+  if (!task->ended()) __builtin_trap();
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const fs::path& folder = DataFolder();
   std::span<const std::uint8_t> input(data, size);
   qz::ZPackHeader header;
   for (int off : {0, 1, 3}) {
     if (static_cast<std::size_t>(off) > size) break;
     header.ReadInfos(input, off, static_cast<int>(size) - off);
   }
-  static MemoryCodec codec;
+
   try {
-    codec.DataReadAndDeCompressTest(input, kFolder);
+    qz::CompressManager::DataReadAndDeCompressTest(input, folder.string() + "/");
   } catch (const qz::CompressError&) {
   }
-  if (codec.GetDecompressProgress() != 0.0f) __builtin_trap();  // cleared after every pack
+  if (qz::CompressManager::decompressProgress() != 0.0f) __builtin_trap();
+  CheckAndEmpty(folder);
+
+  UnpackAsTask(std::vector<std::uint8_t>(data, data + size));
+  if (qz::CompressManager::decompressProgress() != 0.0f) __builtin_trap();
+  CheckAndEmpty(folder);
   return 0;
 }

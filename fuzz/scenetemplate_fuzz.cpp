@@ -1,6 +1,7 @@
 // Scene templates and prefabs from content: any JSON either builds its
-// objects or throws std::runtime_error, never a crash. Uses the component
-// types that content may name.
+// objects or throws std::runtime_error, never a crash, and what it built
+// survives a frame. Uses the component types that content may name. Each
+// input has a frame loop of its own, so nothing piles up between inputs.
 #include <cstddef>
 #include <cstdint>
 #include <stdexcept>
@@ -8,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/FrameLoop.h"
 #include "engine/GameObject.h"
 #include "engine/Prefab.h"
 #include "engine/SceneManager.h"
@@ -31,15 +33,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)registered;
   auto json = nlohmann::json::parse(data, data + size, nullptr, false);
   if (json.is_discarded()) return 0;
+  engine::FrameLoop loop;  // resets the engine now and when it goes
   try {
     engine::SceneManager::LoadScene(json);
   } catch (const std::runtime_error&) {
   }
+  loop.Step();
   try {
     engine::Prefab prefab("fuzz", std::move(json));
     prefab.Instantiate();
   } catch (const std::runtime_error&) {
   }
-  engine::SceneManager::Clear();
+  loop.Step();
   return 0;
 }

@@ -1,7 +1,6 @@
 #include "compression/CompressBase.h"
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 #include "compression/CompressError.h"
@@ -72,7 +71,7 @@ void CompressBase::CollectHeader(std::span<const std::uint8_t> data, int off, in
   auto bytes = Slice(data, off, len, "pack header");
   if (mHeadInfoBuffer.size() != HEAD_INFO_BUFFER_SIZE) mHeadInfoBuffer.resize(HEAD_INFO_BUFFER_SIZE);
   std::size_t count = std::min<std::size_t>(bytes.size(), HEAD_INFO_BUFFER_SIZE - mHeadInfoSize);
-  std::memcpy(mHeadInfoBuffer.data() + mHeadInfoSize, bytes.data(), count);
+  std::copy_n(bytes.begin(), count, mHeadInfoBuffer.begin() + mHeadInfoSize);
   mHeadInfoSize += static_cast<int>(count);
 
   mZFileInfoAy = mZPackHeader.ReadInfos(mHeadInfoBuffer, 0, mHeadInfoSize);

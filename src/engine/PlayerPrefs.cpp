@@ -1,7 +1,13 @@
 #include "engine/PlayerPrefs.h"
 
+#include <cmath>
+#include <cstdint>
 #include <fstream>
+#include <limits>
 #include <mutex>
+#include <optional>
+#include <type_traits>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -39,16 +45,45 @@ void SaveLocked(PrefsState& state) {
   if (ignored) Debug::LogError("PlayerPrefs: cannot replace " + state.file.string() + ": " + ignored.message());
 }
 
+// A stored number as T, or nothing when it lies outside T's range (the file
+// is outside input: 1e300 must not become an int or a float).
+template <class T>
+std::optional<T> NumberAs(const nlohmann::json& value) {
+  if (value.is_number_unsigned()) {
+    auto number = value.get<std::uint64_t>();
+    if constexpr (std::is_integral_v<T>)
+      if (!std::in_range<T>(number)) return std::nullopt;
+    return static_cast<T>(number);
+  }
+  if (value.is_number_integer()) {
+    auto number = value.get<std::int64_t>();
+    if constexpr (std::is_integral_v<T>)
+      if (!std::in_range<T>(number)) return std::nullopt;
+    return static_cast<T>(number);
+  }
+  double number = value.get<double>();
+  if constexpr (std::is_integral_v<T>) {
+    // Truncated toward zero, as a cast does.
+    constexpr double below = static_cast<double>(std::numeric_limits<T>::min()) - 1.0;
+    constexpr double above = static_cast<double>(std::numeric_limits<T>::max()) + 1.0;
+    if (!(number > below && number < above)) return std::nullopt;
+  } else if (!(std::fabs(number) <= std::numeric_limits<T>::max())) {
+    return std::nullopt;
+  }
+  return static_cast<T>(number);
+}
+
 template <class T>
 T Get(const std::string& key, T fallback) {
   auto& state = State();
   std::lock_guard lock(state.mutex);
   auto it = state.values.find(key);
   if (it == state.values.end()) return fallback;
-  try {
-    return it->get<T>();
-  } catch (const nlohmann::json::exception&) {
-    return fallback;
+  if constexpr (std::is_arithmetic_v<T>) {
+    if (!it->is_number()) return fallback;
+    return NumberAs<T>(*it).value_or(fallback);
+  } else {
+    return it->is_string() ? it->template get<T>() : fallback;
   }
 }
 

@@ -3,6 +3,7 @@
 #include "engine/Application.h"
 #include "engine/GameObject.h"
 #include "lua/LuaLooper.h"
+#include "lua/LuaSandbox.h"
 #include "lua/LuaTasks.h"
 #include "lua/PbModule.h"
 #include "lua/binding/LuaError.h"
@@ -26,6 +27,7 @@ LuaManager::BindingInstaller& Installer() {
 
 // Scripts come from the search path unless the framework says otherwise.
 bool bundleMode = false;
+bool sandboxed = true;
 
 constexpr const char* kScriptBundles[] = {
     "lua/lua.unity3d",           "lua/lua_math.unity3d",          "lua/lua_system.unity3d",
@@ -61,6 +63,8 @@ void LuaManager::SetBindingInstaller(BindingInstaller installer) { Installer() =
 
 void LuaManager::SetBundleMode(bool mode) { bundleMode = mode; }
 
+void LuaManager::SetSandboxed(bool on) { sandboxed = on; }
+
 LuaManager::LuaManager() = default;
 LuaManager::~LuaManager() { Close(); }
 
@@ -73,6 +77,7 @@ void LuaManager::Initialize() {
   if (Installer()) Installer()(luaState_->registry());
   luaTasks_ = std::make_unique<LuaTasks>(*luaState_);
   luaState_->AddSearchPath(engine::Application::persistentDataPath() / "Lua");
+  if (sandboxed) LuaSandbox::Apply(*luaState_, engine::Application::persistentDataPath());
   if (luaLoader_->beZip)
     for (const char* bundle : kScriptBundles) luaLoader_->AddBundle(bundle);
   luaState_->Start();

@@ -28,6 +28,9 @@ class LuaManager : public Manager {
   // Where the next Initialize reads scripts from (LuaLoader.beZip); the
   // framework copies AppConst.LuaBundleMode here.
   static void SetBundleMode(bool bundleMode);
+  // Whether the next Initialize puts the scripts in the sandbox (LuaSandbox);
+  // on unless a tool asks for the whole OS.
+  static void SetSandboxed(bool sandboxed);
 
   LuaManager();
   ~LuaManager() override;

@@ -4,6 +4,7 @@
 
 #include "engine/Debug.h"
 #include "engine/Time.h"
+#include "lua/LuaSandbox.h"
 #include "lua/binding/LuaError.h"
 #include "lua/binding/LuaState.h"
 
@@ -83,8 +84,10 @@ bool LuaTasks::Resume(Task& task, int nargs) {
     lua_settop(task.thread, 0);
     return true;
   }
-  if (status != 0) {
-    const char* message = lua_tostring(task.thread, -1);
+  bool failed = status != 0 && status != LUA_YIELD;
+  const char* message = failed ? lua_tostring(task.thread, -1) : nullptr;
+  if (failed && !(message && message == LuaSandbox::kExitMessage)) {
+    ++failures_;
     luaL_traceback(task.thread, task.thread, message ? message : "(error object is not a string)", 0);
     engine::Debug::LogError(std::string("Lua task failed: ") + lua_tostring(task.thread, -1));
   }

@@ -28,6 +28,8 @@ class LuaTasks {
   // Resumes every task whose wait is over; called once per frame.
   void Tick();
   std::size_t count() const { return tasks_.size(); }
+  // Tasks that ended with an error since this state was made.
+  std::size_t failures() const { return failures_; }
 
  private:
   struct Task {
@@ -48,6 +50,7 @@ class LuaTasks {
 
   LuaState& state_;
   std::vector<std::shared_ptr<Task>> tasks_;
+  std::size_t failures_ = 0;
 };
 
 }  // namespace qz

@@ -155,4 +155,30 @@ TEST(Preferences, SurviveReopeningAndToleratesACorruptFile) {
   engine::PlayerPrefs::Open({});
 }
 
+// The file is outside input: a number out of the asked type's range, or a
+// value of another type, reads as the fallback.
+TEST(Preferences, ValuesOutOfRangeOrOfAnotherTypeReadAsTheFallback) {
+  testsupport::TempDir dir;
+  testsupport::WriteFile(dir / "prefs.json", R"({"huge": 1e300, "big": 3000000000, "low": -2147483648,
+      "half": 2.75, "text": "7", "list": [1], "nothing": null, "negative": -1e39})");
+  engine::PlayerPrefs::Open(dir / "prefs.json");
+  struct Case {
+    const char* key;
+    int asInt;
+    float asFloat;
+    const char* asString;
+  };
+  const Case cases[] = {
+      {"huge", -5, -5.0f, "fallback"},  {"big", -5, 3e9f, "fallback"},   {"low", -2147483647 - 1, -2147483648.0f, "fallback"},
+      {"half", 2, 2.75f, "fallback"},   {"text", -5, -5.0f, "7"},        {"list", -5, -5.0f, "fallback"},
+      {"nothing", -5, -5.0f, "fallback"}, {"negative", -5, -5.0f, "fallback"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(engine::PlayerPrefs::GetInt(c.key, -5), c.asInt) << c.key;
+    EXPECT_EQ(engine::PlayerPrefs::GetFloat(c.key, -5.0f), c.asFloat) << c.key;
+    EXPECT_EQ(engine::PlayerPrefs::GetString(c.key, "fallback"), c.asString) << c.key;
+  }
+  engine::PlayerPrefs::Open({});
+}
+
 }  // namespace

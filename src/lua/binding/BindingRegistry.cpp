@@ -1,5 +1,6 @@
 #include "lua/binding/BindingRegistry.h"
 
+#include <algorithm>
 #include <new>
 
 #include "engine/Object.h"
@@ -493,6 +494,57 @@ void BindingRegistry::AddStatic(ClassInfo& cls, const std::string& name, const C
   lua_pushlightuserdata(L, &property);
   lua_rawset(L, -3);
   lua_pop(L, 1);
+}
+
+namespace {
+
+// The string keys of the table at a registry ref, sorted.
+std::vector<std::string> KeysOf(lua_State* L, int ref) {
+  std::vector<std::string> keys;
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+  lua_pushnil(L);
+  while (lua_next(L, -2)) {
+    lua_pop(L, 1);
+    if (lua_type(L, -1) == LUA_TSTRING) keys.emplace_back(lua_tostring(L, -1));
+  }
+  lua_pop(L, 1);
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+bool HasKey(lua_State* L, int ref, const std::string& key) {
+  lua_rawgeti(L, LUA_REGISTRYINDEX, ref);
+  lua_getfield(L, -1, key.c_str());
+  bool has = !lua_isnil(L, -1);
+  lua_pop(L, 2);
+  return has;
+}
+
+}  // namespace
+
+std::vector<ClassSummary> BindingRegistry::Summaries() const {
+  lua_State* L = life_->L;
+  std::vector<ClassSummary> summaries;
+  for (const ClassInfo& cls : classes_) {
+    ClassSummary& summary = summaries.emplace_back();
+    summary.name = cls.name;
+    if (cls.base) summary.base = cls.base->name;
+    summary.creatable = cls.constructor != nullptr;
+    summary.methods = KeysOf(L, cls.members);
+    for (const std::string& name : KeysOf(L, cls.getters))
+      summary.properties.push_back({name, HasKey(L, cls.setters, name)});
+    for (const std::string& name : KeysOf(L, cls.statics)) {
+      lua_rawgeti(L, LUA_REGISTRYINDEX, cls.statics);
+      lua_getfield(L, -1, name.c_str());
+      const auto* property = static_cast<const Property*>(lua_touserdata(L, -1));
+      lua_pop(L, 2);
+      summary.statics.push_back({name, property && property->set});
+    }
+    for (const EnumInfo& info : enums_)
+      if (info.name == cls.name) summary.enumeration = &info;
+  }
+  std::sort(summaries.begin(), summaries.end(), [](const auto& a, const auto& b) { return a.name < b.name; });
+  return summaries;
 }
 
 void BindingRegistry::SetConstructor(ClassInfo& cls, const Callable* constructor) { cls.constructor = constructor; }

@@ -80,6 +80,21 @@ struct EnumInfo {
   std::map<long long, std::string> values;
 };
 
+// What a reference of the binding surface says of one registered class.
+struct ClassSummary {
+  struct Member {
+    std::string name;
+    bool writable = false;
+  };
+  std::string name;
+  std::string base;  // empty without one
+  bool creatable = false;
+  std::vector<std::string> methods;  // inherited ones included, sorted
+  std::vector<Member> properties;    // instance properties and fields, sorted
+  std::vector<Member> statics;       // static properties, fields and constants, sorted
+  const EnumInfo* enumeration = nullptr;  // set for enumerations
+};
+
 template <class T>
 class ClassBuilder;
 template <class E>
@@ -114,6 +129,8 @@ class BindingRegistry {
   // Distinguishes registries, also one made where an old one lived.
   std::uint64_t id() const { return id_; }
   const EnumInfo* FindEnum(std::type_index type) const;
+  // Every registered class and enumeration, in name order.
+  std::vector<ClassSummary> Summaries() const;
 
   // Pushes the one box of the object (key: its most-derived address).
   void PushObject(lua_State* L, const ClassInfo& cls, std::shared_ptr<void> object, const void* key) const;

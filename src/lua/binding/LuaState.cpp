@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "engine/Debug.h"
+#include "engine/SafePath.h"
 
 namespace qz {
 namespace {
@@ -91,6 +92,7 @@ std::optional<std::filesystem::path> LuaState::FindFile(std::string_view name) c
     for (char& c : relative)
       if (c == '.') c = '/';
   relative += ".lua";
+  if (!engine::SafePath::IsSafeRelative(relative)) return std::nullopt;
   for (const auto& folder : searchPaths_) {
     std::error_code error;
     std::filesystem::path candidate = folder / relative;
@@ -104,7 +106,8 @@ void LuaState::DoString(std::string_view code, const std::string& chunkName) { D
 void LuaState::DoBuffer(std::string_view code, const std::string& chunkName) {
   lua_State* L = life_->L;
   int top = lua_gettop(L);
-  if (luaL_loadbuffer(L, code.data(), code.size(), chunkName.c_str()) != 0) {
+  // Source text only: the VM does not verify bytecode.
+  if (luaL_loadbufferx(L, code.data(), code.size(), chunkName.c_str(), "t") != 0) {
     std::string message = lua_tostring(L, -1);
     lua_settop(L, top);
     throw LuaError(message);

@@ -31,10 +31,11 @@ class LuaState {
   void AddSearchPath(const std::filesystem::path& folder);
   const std::vector<std::filesystem::path>& searchPaths() const { return searchPaths_; }
   // The file of a module name ("Logic/Game" or "Logic.Game") along the
-  // search path, if any.
+  // search path, if any; nothing for a name that would leave its folder.
   std::optional<std::filesystem::path> FindFile(std::string_view name) const;
 
-  // Compiles and runs a chunk; failures throw LuaError with the traceback.
+  // Compiles a chunk of source text (never bytecode) and runs it; failures
+  // throw LuaError with the traceback.
   void DoString(std::string_view code, const std::string& chunkName);
   void DoBuffer(std::string_view code, const std::string& chunkName);
 
