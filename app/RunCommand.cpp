@@ -13,6 +13,7 @@
 #include "engine/Debug.h"
 #include "engine/FrameLoop.h"
 #include "engine/GameObject.h"
+#include "engine/render/Display.h"
 #include "engine/SceneManager.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Slider.h"
@@ -30,6 +31,7 @@ constexpr const char* kUsage =
     "Usage: qzclient run [--settings FILE] [--server URL] [--data DIR] [--ca-file PEM] [--offline]\n"
     "                    [--clock sim|real] [--frames N] [--timeout SECONDS] [--confirm-after N]\n"
     "                    [--status FILE] [--log-level error|warning|info]\n"
+    "                    [--screenshot FILE.png[@FRAME]]... [--screen WxH] [--window [--fps N]]\n"
     "\n"
     "Runs the client: the start scene, the boot sequence and the per-frame loop.\n"
     "\n"
@@ -45,6 +47,14 @@ constexpr const char* kUsage =
     "  --confirm-after N     N frames after the message panel appears, press its confirm button once\n"
     "  --status FILE         write the final state as one JSON object\n"
     "  --log-level LEVEL     error (default), warning or info\n"
+    "  --screenshot FILE.png[@FRAME]\n"
+    "                        write the frame drawn after frame FRAME (counted from 1; without @FRAME\n"
+    "                        the last frame) as a PNG file; repeatable\n"
+    "  --screen WxH          size of the frame drawn in pixels (default 1280x720)\n"
+    "  --window              show the frames in an SDL2 window (needs a display; real clock)\n"
+    "  --fps N               frames per second of the real clock (default 30)\n"
+    "\n"
+    "Frames are drawn with OpenGL ES 3, headless by default (EGL on Mesa's surfaceless platform).\n"
     "\n"
     "The run ends with status 0 when the application quits or a limit is reached.\n";
 
@@ -56,6 +66,7 @@ struct RunOptions {
   double timeout = 0;
   std::optional<int> confirmAfter;
   std::optional<std::filesystem::path> status;
+  engine::render::DisplayOptions display;
 };
 
 template <class N>
@@ -70,8 +81,8 @@ N ParseNumber(const std::string& text, const std::string& option) {
 RunOptions ParseOptions(const std::vector<std::string>& args) {
   engine::ArgParser parser(args,
                            {"settings", "server", "data", "ca-file", "clock", "frames", "timeout", "confirm-after",
-                            "status", "log-level"},
-                           {"offline"});
+                            "status", "log-level", "screen", "fps"},
+                           {"offline", "window"}, {"screenshot"});
   parser.ExpectPositional(0, 0, kUsage);
   RunOptions options;
   if (auto file = parser.Value("settings")) options.settings = qz::ClientSettings::LoadFile(*file);
@@ -82,6 +93,9 @@ RunOptions ParseOptions(const std::vector<std::string>& args) {
   std::string clock = parser.ValueOr("clock", "real");
   if (clock != "sim" && clock != "real") throw engine::UsageError("--clock must be sim or real, not '" + clock + "'");
   options.simulated = clock == "sim";
+  options.display = engine::render::DisplayOptions::Parse(parser);
+  if (options.display.window && options.simulated)
+    throw engine::UsageError("--window runs on the real clock, not --clock sim");
   if (auto frames = parser.Value("frames")) options.frames = ParseNumber<int>(*frames, "frames");
   if (auto timeout = parser.Value("timeout")) options.timeout = ParseNumber<double>(*timeout, "timeout");
   if (auto confirm = parser.Value("confirm-after")) options.confirmAfter = ParseNumber<int>(*confirm, "confirm-after");
@@ -178,7 +192,8 @@ int Run(const std::vector<std::string>& args) {
     engine::Application::SetPersistentDataPath(std::filesystem::absolute(*options.data));
   }
 
-  engine::FrameLoop loop(engine::FrameLoop::Options{.simulated = options.simulated});
+  engine::FrameLoop loop(engine::FrameLoop::Options{.simulated = options.simulated, .frameRate = options.display.fps});
+  engine::render::Display display(options.display);
   RegisterSceneTypes();
   qz::InstallClientBindings();
   engine::SceneManager::LoadSceneFile(engine::Application::builtinResourcesPath() / "StartScene.json");
@@ -189,10 +204,12 @@ int Run(const std::vector<std::string>& args) {
   limits.timeoutSeconds = options.timeout;
   limits.until = [&] {
     presser.AfterFrame();
+    display.AfterFrame();
     return false;
   };
   int frames = loop.Run(limits);
   if (options.status) WriteStatus(*options.status, frames);
+  display.Finish();
   return 0;
 }
 

@@ -22,10 +22,17 @@ function(qz_library name)
   target_link_libraries(qz_${name} PUBLIC ${ARG_DEPS})
 endfunction()
 
-# qz_tests(NAME [DEPS ...]): one GoogleTest program for tests/NAME.
+# qz_tests(NAME [DIR folder] [EXCLUDE folder] [DEPS ...]): one GoogleTest
+# program for tests/NAME (tests/DIR when given), without tests/EXCLUDE.
 function(qz_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp)
+  cmake_parse_arguments(ARG "" "DIR;EXCLUDE" "DEPS" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR ${name})
+  endif()
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${ARG_DIR}/*.cpp)
+  if(ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/tests/${ARG_EXCLUDE}/")
+  endif()
   if(NOT sources)
     return()
   endif()
