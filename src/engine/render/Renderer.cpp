@@ -113,6 +113,7 @@ FrameStats Renderer::Render(const DrawList& list, const RenderTarget& target) {
   glDisable(GL_STENCIL_TEST);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   lastFrame_.vertices = vertices_.size();
+  batches_.clear();  // holds the frame's textures and materials
   return lastFrame_;
 }
 
