@@ -53,6 +53,20 @@ TEST_F(ScreenshotRunTest, MalformedOptionsAreUsageErrors) {
   }
 }
 
+// A window on the real clock, under a virtual X server made for the run.
+TEST_F(ScreenshotRunTest, WindowRunsOnTheRealClockAndScreenshotsToo) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run (Debian xvfb)";
+  std::string command = "xvfb-run -a -s '-screen 0 640x480x24 -nolisten tcp' " +
+                        (testsupport::BinDir() / "qzclient").string() + " run --offline --data " +
+                        (dir_ / "data").string() + " --timeout 20 --window --fps 60 --frames 6 --screen 80x60" +
+                        " --screenshot " + (dir_ / "window.png").string() + "@3 2>" + stderrPath().string();
+  int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_NE(WEXITSTATUS(status), 1) << testsupport::ReadFile(stderrPath());
+  EXPECT_NE(WEXITSTATUS(status), 2) << testsupport::ReadFile(stderrPath());
+  EXPECT_EQ(Png("window.png").width, 80);
+}
+
 TEST_F(ScreenshotRunTest, HelpNamesTheOptions) {
   ASSERT_EQ(Run("--help"), 0);
   std::string help = testsupport::ReadFile(dir_ / "stdout.txt");
