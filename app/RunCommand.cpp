@@ -16,6 +16,7 @@
 #include "engine/Debug.h"
 #include "engine/FrameLoop.h"
 #include "engine/GameObject.h"
+#include "engine/render/Display.h"
 #include "engine/SceneManager.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Slider.h"
@@ -32,6 +33,7 @@ using qz::QZResourceManager;
 constexpr const char* kUsage =
     "Usage: qzclient run [--server URL] [--data DIR] [--clock sim|real] [--frames N] [--timeout SECONDS]\n"
     "                    [--confirm-after N] [--status FILE] [--log-level error|warning|info]\n"
+    "                    [--screenshot FILE.png[@FRAME]]... [--screen WxH] [--window [--fps N]]\n"
     "                    [settings options]";
 
 std::string Help() {
@@ -52,6 +54,15 @@ std::string Help() {
          "  --status FILE          write the final state as one JSON object\n"
          "  --log-level LEVEL      what the engine's log writes to standard error: error (default),\n"
          "                         warning or info (info adds a summary of the run at its end)\n"
+         "  --screenshot FILE.png[@FRAME]\n"
+         "                         write the frame drawn after frame FRAME (counted from 1; without\n"
+         "                         @FRAME the last frame) as a PNG file; repeatable\n"
+         "  --screen WxH           size of the frame drawn in pixels (default 1280x720)\n"
+         "  --window               show the frames in an SDL2 window (needs a display; real clock);\n"
+         "                         a person presses a fatal message's button there\n"
+         "  --fps N                frames per second of the real clock (default 30)\n"
+         "\n"
+         "Frames are drawn with OpenGL ES 3, headless by default (EGL on Mesa's surfaceless platform).\n"
          "\n"
          "Settings (docs/settings.md):\n" +
          qz::ClientSettings::OptionsHelp() +
@@ -74,6 +85,7 @@ struct RunOptions {
   double timeout = 0;
   std::optional<int> confirmAfter;
   std::optional<std::filesystem::path> status;
+  engine::render::DisplayOptions display;
 };
 
 template <class N>
@@ -88,10 +100,10 @@ N ParseNumber(const std::string& text, const std::string& option) {
 engine::ArgParser ParseArguments(const std::vector<std::string>& args) {
   std::vector<std::string> valueOptions = qz::ClientSettings::ValueOptions();
   valueOptions.insert(valueOptions.end(),
-                      {"server", "data", "clock", "frames", "timeout", "confirm-after", "status", "log-level"});
+                      {"server", "data", "clock", "frames", "timeout", "confirm-after", "status", "log-level", "screen", "fps"});
   std::vector<std::string> flagOptions = qz::ClientSettings::FlagOptions();
-  flagOptions.push_back("help");
-  return engine::ArgParser(args, valueOptions, flagOptions);
+  flagOptions.insert(flagOptions.end(), {"help", "window"});
+  return engine::ArgParser(args, valueOptions, flagOptions, {"screenshot"});
 }
 
 RunOptions ParseOptions(const engine::ArgParser& parser) {
@@ -104,6 +116,9 @@ RunOptions ParseOptions(const engine::ArgParser& parser) {
   std::string clock = parser.ValueOr("clock", "real");
   if (clock != "sim" && clock != "real") throw engine::UsageError("--clock must be sim or real, not '" + clock + "'");
   options.simulated = clock == "sim";
+  options.display = engine::render::DisplayOptions::Parse(parser);
+  if (options.display.window && options.simulated)
+    throw engine::UsageError("--window runs on the real clock, not --clock sim");
   if (auto frames = parser.Value("frames")) options.frames = ParseNumber<int>(*frames, "frames");
   if (auto timeout = parser.Value("timeout")) options.timeout = ParseNumber<double>(*timeout, "timeout");
   if (auto confirm = parser.Value("confirm-after")) options.confirmAfter = ParseNumber<int>(*confirm, "confirm-after");
@@ -211,7 +226,8 @@ int Run(const std::vector<std::string>& args) {
   // One run per data folder, for the whole run.
   auto folderLock = engine::DataFolderLock::Acquire(engine::Application::persistentDataPath(), kDataFolderWait);
 
-  engine::FrameLoop loop(engine::FrameLoop::Options{.simulated = options.simulated});
+  engine::FrameLoop loop(engine::FrameLoop::Options{.simulated = options.simulated, .frameRate = options.display.fps});
+  engine::render::Display display(options.display);
   RegisterSceneTypes();
   qz::InstallClientBindings();
   engine::SceneManager::LoadSceneFile(engine::Application::builtinResourcesPath() / "StartScene.json");
@@ -232,6 +248,7 @@ int Run(const std::vector<std::string>& args) {
   };
   int frames = loop.Run(limits);
   if (options.status) WriteStatus(*options.status, frames);
+  display.Finish();
   const bool timedOut = options.timeout > 0 && !stoppedForMessage && !engine::Application::isQuitRequested() &&
                         !(options.frames > 0 && frames >= options.frames);
   int status = outcome.ExitStatus(timedOut);

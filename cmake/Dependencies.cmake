@@ -12,6 +12,10 @@ find_package(benchmark REQUIRED)
 pkg_check_modules(LUAJIT REQUIRED IMPORTED_TARGET luajit)
 pkg_check_modules(LZ4 REQUIRED IMPORTED_TARGET liblz4)
 pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+# The renderer: OpenGL ES 3 through EGL (Mesa), and SDL2 for a window.
+pkg_check_modules(EGL REQUIRED IMPORTED_TARGET egl)
+pkg_check_modules(GLESV2 REQUIRED IMPORTED_TARGET glesv2)
+pkg_check_modules(SDL2 REQUIRED IMPORTED_TARGET sdl2)
 
 # Debian's Lua 5.1 modules, linked statically into the host.
 foreach(mod cjson lpeg bitop socket mime)

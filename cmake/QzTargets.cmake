@@ -54,14 +54,21 @@ endfunction()
 
 # qz_tests(NAME [DEPS ...]): one GoogleTest program for tests/NAME. A folder's
 # tests exercise its Lua bindings too, so each qz_X in DEPS brings qz_X_lua.
+#   [DIR folder] [EXCLUDE folder]: tests/DIR instead of tests/NAME, without tests/EXCLUDE.
 function(qz_tests name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;EXCLUDE" "DEPS" ${ARGN})
+  if(NOT ARG_DIR)
+    set(ARG_DIR ${name})
+  endif()
   foreach(dep ${ARG_DEPS})
     if(TARGET ${dep}_lua)
       list(APPEND ARG_DEPS ${dep}_lua)
     endif()
   endforeach()
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${name}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/tests/${ARG_DIR}/*.cpp)
+  if(ARG_EXCLUDE)
+    list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/tests/${ARG_EXCLUDE}/")
+  endif()
   if(NOT sources)
     return()
   endif()

@@ -2,15 +2,24 @@
 
 namespace engine {
 
-// Screen settings of the application (recorded; this host has no display).
+// Screen settings of the application: the size of the frame drawn (the
+// window, or the offscreen picture when headless) and the sleep setting.
 class Screen {
  public:
+  static int width() { return width_; }
+  static int height() { return height_; }
+  static void SetResolution(int width, int height) {
+    width_ = width;
+    height_ = height;
+  }
   static constexpr int NeverSleep = -1;
   static int sleepTimeout() { return sleepTimeout_; }
   static void set_sleepTimeout(int timeout) { sleepTimeout_ = timeout; }
 
  private:
   static inline int sleepTimeout_ = -2;  // the system's setting
+  static inline int width_ = 1280;
+  static inline int height_ = 720;
 };
 
 }  // namespace engine

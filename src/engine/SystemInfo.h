@@ -1,6 +1,9 @@
 #pragma once
 
+#include <set>
 #include <string>
+
+#include "engine/TextureFormat.h"
 
 namespace engine {
 
@@ -25,6 +28,9 @@ struct SystemInfo {
   bool supportsInstancing = false;
   bool supportsRenderToCubemap = false;
   bool supportsShadows = false;
+  // The texture formats the graphics context can show (empty without one).
+  std::set<TextureFormat> supportedTextureFormats;
+  bool SupportsTextureFormat(TextureFormat format) const { return supportedTextureFormats.count(format) != 0; }
 
   // Only for diagnostics.
   std::string deviceModel;

@@ -262,6 +262,7 @@ bool Texture2D::LoadImage(std::span<const std::uint8_t> bytes) {
   } catch (const ImageError&) {
     return false;
   }
+  ++applyCount_;  // a loaded picture goes to the GPU without an Apply
   return true;
 }
 

@@ -59,14 +59,16 @@ class Texture2D : public Object {
   void SetPixel(int x, int y, Color color);
 
   // Replaces size, format and pixels with a PNG (RGBA32) or JPEG (RGB24)
-  // picture. Returns false, leaving the texture unchanged, when it cannot be decoded.
+  // picture and counts as an Apply. Returns false, leaving the texture
+  // unchanged, when it cannot be decoded.
   bool LoadImage(std::span<const std::uint8_t> bytes);
   // A texture of a decoded picture (rows from the top down, as files hold them).
   static std::shared_ptr<Texture2D> FromImage(const DecodedImage& image);
   // The texture's level 0 as a PNG file (uncompressed formats only).
   std::vector<std::uint8_t> EncodeToPNG() const;
 
-  // Marks the CPU copy as uploaded; there is no GPU on this host.
+  // Marks the CPU copy for upload: a renderer uploads the texture again when
+  // applyCount has changed since it last did.
   void Apply(bool updateMipmaps = true, bool makeNoLongerReadable = false);
   bool isReadable() const { return readable_; }
   std::uint64_t applyCount() const { return applyCount_; }

@@ -1,0 +1,46 @@
+#include "engine/render/Screenshot.h"
+
+#include <charconv>
+#include <fstream>
+#include <stdexcept>
+
+#include "engine/CommandLine.h"
+
+namespace engine::render {
+namespace {
+
+bool EndsWithPng(const std::string& name) {
+  if (name.size() <= 4) return false;
+  std::string tail = name.substr(name.size() - 4);
+  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return tail == ".png";
+}
+
+}  // namespace
+
+ScreenshotRequest ScreenshotRequest::Parse(const std::string& text) {
+  ScreenshotRequest request;
+  std::string name = text;
+  if (auto at = text.rfind('@'); at != std::string::npos && !EndsWithPng(text)) {
+    name = text.substr(0, at);
+    std::string frame = text.substr(at + 1);
+    int value = 0;
+    auto [end, error] = std::from_chars(frame.data(), frame.data() + frame.size(), value);
+    if (frame.empty() || error != std::errc() || end != frame.data() + frame.size() || value < 1)
+      throw UsageError("--screenshot FILE.png@FRAME needs a frame number of 1 or more, not '" + frame + "'");
+    request.frame = value;
+  }
+  if (!EndsWithPng(name)) throw UsageError("--screenshot needs a file name ending in .png, not '" + name + "'");
+  request.path = name;
+  return request;
+}
+
+void Screenshot::WritePng(const std::filesystem::path& path, const DecodedImage& image) {
+  auto bytes = ImageCodec::EncodePng(image);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) throw std::runtime_error("cannot write the screenshot " + path.string());
+}
+
+}  // namespace engine::render
