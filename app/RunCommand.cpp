@@ -242,8 +242,11 @@ int Run(const std::vector<std::string>& args) {
   // appears, or once --confirm-after has pressed it.
   limits.until = [&] {
     presser.AfterFrame();
+    display.AfterFrame();
     outcome.AfterFrame();
-    stoppedForMessage = outcome.fatalMessageShown() && (!options.confirmAfter || presser.pressed());
+    // In a window a person presses the button.
+    stoppedForMessage =
+        !options.display.window && outcome.fatalMessageShown() && (!options.confirmAfter || presser.pressed());
     return stoppedForMessage;
   };
   int frames = loop.Run(limits);

@@ -13,9 +13,11 @@ namespace {
 class ScreenshotRunTest : public ::testing::Test {
  protected:
   // Runs the client offline on the simulated clock; returns the exit status.
+  // Offline, the start scene shows its fatal message at once; --confirm-after
+  // keeps a headless run going past it for the frames asked for.
   int Run(const std::string& extra) {
     std::string command = (testsupport::BinDir() / "qzclient").string() + " run --offline --clock sim --data " +
-                          (dir_ / "data").string() + " --timeout 20 " + extra + " >" + (dir_ / "stdout.txt").string() +
+                          (dir_ / "data").string() + " --timeout 20 --confirm-after 100 " + extra + " >" + (dir_ / "stdout.txt").string() +
                           " 2>" + stderrPath().string();
     int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
