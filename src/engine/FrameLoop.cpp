@@ -75,6 +75,13 @@ std::vector<std::shared_ptr<Behaviour>> FrameLoop::LiveBehaviours() {
   return live;
 }
 
+std::vector<std::function<void()>>& FrameLoop::BeforeRenderHooks() {
+  static std::vector<std::function<void()>> hooks;
+  return hooks;
+}
+
+void FrameLoop::AddBeforeRenderHook(std::function<void()> hook) { BeforeRenderHooks().push_back(std::move(hook)); }
+
 void FrameLoop::Step() {
   Time::BeginFrame();
   double frameStart = Time::realtimeSinceStartup();
@@ -92,6 +99,7 @@ void FrameLoop::Step() {
   for (auto& behaviour : behaviours)
     if (behaviour->started_ && behaviour->isActiveAndEnabled())
       Guarded([&] { behaviour->LateUpdate(); }, "LateUpdate");
+  for (auto& hook : BeforeRenderHooks()) Guarded(hook, "before-render step");
   RoutineRunner::Instance().ResumeEndOfFrame();
   DestroyQueued();
   inFrame_ = false;

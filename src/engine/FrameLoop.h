@@ -15,7 +15,8 @@ class Object;
 // The engine's frame loop. Constructing one resets the engine (scene,
 // routines, clocks) and makes it current; one frame is:
 //   clocks -> Start of new components -> Update -> routines -> LateUpdate
-//   -> end-of-frame routines -> deferred destruction -> wait for the next frame.
+//   -> before-render hooks (the UI's layout and mesh pass) -> end-of-frame
+//   routines -> deferred destruction -> wait for the next frame.
 // The simulated clock advances a fixed step per frame and never sleeps; the
 // real clock runs in real time capped at the frame rate.
 class FrameLoop {
@@ -60,10 +61,13 @@ class FrameLoop {
   void QueueDestroy(std::shared_ptr<Object> object);
 
   static void Register(const std::shared_ptr<Behaviour>& behaviour);
+  // Adds a step run in every frame after LateUpdate (kept across resets).
+  static void AddBeforeRenderHook(std::function<void()> hook);
   // Runs a lifecycle callback; a failure is logged and the loop goes on.
   static void Guarded(const std::function<void()>& callback, std::string_view what);
 
  private:
+  static std::vector<std::function<void()>>& BeforeRenderHooks();
   void ResetEngine();
   std::vector<std::shared_ptr<Behaviour>> LiveBehaviours();
   void DestroyQueued();

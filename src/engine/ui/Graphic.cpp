@@ -1,0 +1,127 @@
+#include "engine/ui/Graphic.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/FrameLoop.h"
+#include "engine/GameObject.h"
+#include "engine/ui/BaseMeshEffect.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/CanvasUpdateRegistry.h"
+
+namespace engine::ui {
+
+Color32 Graphic::ToColor32(Color c) {
+  auto byte = [](float v) { return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+  return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
+}
+
+void Graphic::set_color(Color color) {
+  if (color == color_) return;
+  color_ = color;
+  SetVerticesDirty();
+}
+
+RectTransform* Graphic::rectTransform() const {
+  GameObject* object = gameObject();
+  return object ? object->rectTransform() : nullptr;
+}
+
+Canvas* Graphic::canvas() const {
+  Canvas* found = nullptr;
+  for (Transform* t = transform(); t != nullptr; t = t->parent())
+    if (auto* c = t->gameObject()->GetComponent<Canvas>(); c && c->isActiveAndEnabled()) found = c;
+  return found;
+}
+
+void Graphic::SetVerticesDirty() {
+  verticesDirty_ = true;
+  auto callbacks = dirtyVerticesCallbacks_;  // a callback may register another
+  for (auto& callback : callbacks) FrameLoop::Guarded(callback, "dirty vertices callback");
+}
+
+void Graphic::SetLayoutDirty() { CanvasUpdateRegistry::MarkLayoutDirty(); }
+
+void Graphic::SetAllDirty() {
+  SetLayoutDirty();
+  SetVerticesDirty();
+}
+
+void Graphic::RegisterDirtyVerticesCallback(std::function<void()> callback) {
+  dirtyVerticesCallbacks_.push_back(std::move(callback));
+}
+
+void Graphic::OnEnable() { SetAllDirty(); }
+void Graphic::OnDisable() { SetLayoutDirty(); }
+
+void Graphic::OnPopulateMesh(VertexHelper& vh, const Rect& rect) {
+  Color32 c = ToColor32(color_);
+  vh.AddVert({rect.xMin(), rect.yMin(), 0}, c, {0, 0});
+  vh.AddVert({rect.xMin(), rect.yMax(), 0}, c, {0, 1});
+  vh.AddVert({rect.xMax(), rect.yMax(), 0}, c, {1, 1});
+  vh.AddVert({rect.xMax(), rect.yMin(), 0}, c, {1, 0});
+  vh.AddTriangle(0, 1, 2);
+  vh.AddTriangle(2, 3, 0);
+}
+
+void Graphic::BuildLocalMesh(const Rect& rect) {
+  OnRectChanged(rect);
+  builder_.Clear();
+  OnPopulateMesh(builder_, rect);
+  if (GameObject* object = gameObject())
+    for (BaseMeshEffect* effect : object->GetComponents<BaseMeshEffect>())
+      if (effect->isActiveAndEnabled()) FrameLoop::Guarded([&] { effect->ModifyMesh(builder_); }, "mesh effect");
+  builder_.FillMesh(localMesh_);
+  ++meshRebuildCount_;
+}
+
+void Graphic::MapToCanvas() {
+  mesh_.indices = localMesh_.indices;
+  mesh_.vertices.resize(localMesh_.vertices.size());
+  const UIAffine& map = placement_.toCanvas;
+  for (std::size_t i = 0; i < localMesh_.vertices.size(); ++i) {
+    const UIVertex& local = localMesh_.vertices[i];
+    UIVertex& placed = mesh_.vertices[i];
+    placed = local;
+    Vector2 p = map.Apply({local.position.x, local.position.y});
+    placed.position = {p.x, p.y, local.position.z};
+  }
+}
+
+bool Graphic::UpdateGeometry(const UIPlacement& placement) {
+  bool resized = !built_ || !(placement.rect.width == placement_.rect.width &&
+                              placement.rect.height == placement_.rect.height && placement.rect.x == placement_.rect.x &&
+                              placement.rect.y == placement_.rect.y);
+  bool moved = !built_ || !(placement.toCanvas == placement_.toCanvas);
+  bool rebuild = verticesDirty_ || resized;
+  placement_ = placement;
+  if (rebuild) {
+    verticesDirty_ = false;
+    BuildLocalMesh(placement.rect);
+  }
+  if (rebuild || moved) MapToCanvas();
+  built_ = true;
+  return rebuild;
+}
+
+bool Graphic::Raycast(Vector2 screenPoint) const {
+  if (!placement_.Contains(screenPoint)) return false;
+  bool groupsDone = false;
+  for (Transform* t = transform(); t != nullptr; t = t->parent()) {
+    GameObject* object = t->gameObject();
+    for (const auto& component : object->components()) {
+      auto* filter = dynamic_cast<const ICanvasRaycastFilter*>(component.get());
+      if (filter == nullptr || component->destroyed()) continue;
+      if (auto* behaviour = dynamic_cast<const Behaviour*>(component.get()); behaviour && !behaviour->isActiveAndEnabled())
+        continue;
+      bool isGroup = dynamic_cast<const CanvasGroup*>(component.get()) != nullptr;
+      if (isGroup && groupsDone) continue;
+      if (!filter->IsRaycastLocationValid(screenPoint)) return false;
+      if (isGroup && static_cast<const CanvasGroup*>(filter)->ignoreParentGroups()) groupsDone = true;
+    }
+    if (object->GetComponent<Canvas>()) break;
+  }
+  return true;
+}
+
+}  // namespace engine::ui
