@@ -18,6 +18,7 @@
 #include "engine/GameObject.h"
 #include "engine/render/Display.h"
 #include "engine/SceneManager.h"
+#include "engine/ui/CanvasDrawList.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
@@ -228,6 +229,7 @@ int Run(const std::vector<std::string>& args) {
 
   engine::FrameLoop loop(engine::FrameLoop::Options{.simulated = options.simulated, .frameRate = options.display.fps});
   engine::render::Display display(options.display);
+  display.set_drawListSource([] { return engine::ui::CanvasDrawList::Build(); });
   RegisterSceneTypes();
   qz::InstallClientBindings();
   engine::SceneManager::LoadSceneFile(engine::Application::builtinResourcesPath() / "StartScene.json");
