@@ -24,12 +24,17 @@ class Sprite : public Object {
   Vector2 pivot() const { return pivot_; }
   Vector2 pivotInPixels() const { return {pivot_.x * rect_.width, pivot_.y * rect_.height}; }
   float pixelsPerUnit() const { return pixelsPerUnit_; }
+  // Widths of the fixed edges for nine-slice drawing, in pixels: left,
+  // bottom, right, top (x, y, z, w). Zero by default.
+  Vector4 border() const { return border_; }
+  void set_border(Vector4 border) { border_ = border; }
 
  private:
   std::shared_ptr<Texture2D> texture_;
   Rect rect_;
   Vector2 pivot_;
   float pixelsPerUnit_;
+  Vector4 border_{};
 };
 
 }  // namespace engine

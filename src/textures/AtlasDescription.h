@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Math.h"
+
+namespace qz {
+
+// The authored form of the UI atlases (a bundle's "*.atlas" file, JSON):
+//
+//   {"atlases": [{"name": ATLAS, "texture": TEXTURE,
+//                 "sprites": [{"name": SPRITE, "rect": [x, y, w, h],
+//                              "border": [left, bottom, right, top],
+//                              "pivot": [x, y]}...]}...]}
+//
+// Rectangles are in pixels from the texture's bottom left; border defaults to
+// none and pivot to the centre. TEXTURE names a texture asset (its key, the
+// file name without extension). `qzpack bundle create` stores it as the data
+// asset QZAtlasManager loads (same path, extension ".asset"):
+//
+//   {"type": "QZAtlasManager", "atlasNames": [ATLAS per sprite],
+//    "sprites": [{"name", "texture", "rect", "border", "pivot"} per sprite]}
+class AtlasDescription {
+ public:
+  static constexpr std::string_view kExtension = ".atlas";
+
+  // Throws std::runtime_error naming origin, the atlas and the sprite at fault.
+  static nlohmann::json ToAtlasAsset(const nlohmann::json& description, std::string_view origin);
+  static void CheckAtlasAsset(const nlohmann::json& asset);
+
+  static engine::Rect RectOf(const nlohmann::json& sprite);
+  static engine::Vector4 BorderOf(const nlohmann::json& sprite);
+  static engine::Vector2 PivotOf(const nlohmann::json& sprite);
+};
+
+}  // namespace qz
