@@ -15,9 +15,9 @@
 #include "engine/FileError.h"
 #include "engine/ImageCodec.h"
 #include "engine/SafePath.h"
-#include "textures/PictureCodec.h"
-#include "textures/PicturePack.h"
-#include "textures/PicturePackBuilder.h"
+#include "textures/formats/PictureCodec.h"
+#include "textures/formats/PicturePack.h"
+#include "textures/formats/PicturePackBuilder.h"
 
 namespace {
 

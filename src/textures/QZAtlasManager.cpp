@@ -5,7 +5,7 @@
 #include "engine/Sprite.h"
 #include "engine/Texture2D.h"
 #include "resources/QZResourceManager.h"
-#include "textures/AtlasDescription.h"
+#include "textures/formats/AtlasDescription.h"
 
 namespace qz {
 

@@ -9,6 +9,7 @@
 
 #include "engine/DataAsset.h"
 #include "resources/AssetRequestInfo.h"
+#include "textures/formats/AtlasDescription.h"
 
 namespace engine {
 class Sprite;
@@ -22,7 +23,7 @@ namespace qz {
 class QZAtlasManager : public engine::DataAsset {
  public:
   // The data asset type bundles name in their ".asset" JSON.
-  static constexpr const char* kAssetType = "QZAtlasManager";
+  static constexpr const char* kAssetType = AtlasDescription::kAssetType;
   static constexpr const char* kAssetName = "Atlas";
   static constexpr const char* kLockName = "UI";
 

@@ -10,7 +10,7 @@
 #include "engine/ui/RawImage.h"
 #include "resources/QZResourceManager.h"
 #include "services/DeviceInfo.h"
-#include "textures/PicturePack.h"
+#include "textures/formats/PicturePack.h"
 
 namespace qz {
 

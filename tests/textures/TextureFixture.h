@@ -16,7 +16,7 @@
 #include "engine/ui/RawImage.h"
 #include "services/DeviceInfo.h"
 #include "support/TestSupport.h"
-#include "textures/PicturePack.h"
+#include "textures/formats/PicturePack.h"
 #include "textures/TextureManager.h"
 
 namespace texturetest {

@@ -1,4 +1,4 @@
-#include "textures/PictureCodec.h"
+#include "textures/formats/PictureCodec.h"
 
 #include <etc1.h>
 

@@ -1,4 +1,4 @@
-#include "textures/PicturePack.h"
+#include "textures/formats/PicturePack.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "textures/PicturePackBuilder.h"
+#include "textures/formats/PicturePackBuilder.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -10,9 +10,8 @@
 
 #include "engine/FileError.h"
 #include "engine/ImageCodec.h"
-#include "textures/PictureCodec.h"
-#include "textures/PicturePack.h"
-#include "textures/TextureManager.h"
+#include "textures/formats/PictureCodec.h"
+#include "textures/formats/PicturePack.h"
 
 namespace qz {
 namespace {
@@ -53,7 +52,7 @@ engine::TextureFormat FormatOfSettings(const fs::path& settings, bool alpha) {
 
 void AddPacksOfKind(const fs::path& kindFolder, const std::string& list, const std::string& kind,
                     std::vector<PicturePackBuilder::ContentPack>& packs) {
-  const bool alpha = kind == TextureManager::PMG_PACKEDNAME;
+  const bool alpha = kind == PicturePackBuilder::kAlphaFolder;
   const std::string extension = alpha ? ".pmg" : ".jmg";
   for (const auto& entry : SortedEntries(kindFolder)) {
     if (fs::is_directory(entry)) continue;
@@ -122,9 +121,9 @@ std::vector<PicturePackBuilder::ContentPack> PicturePackBuilder::BuildContentPac
     for (const auto& kindFolder : SortedEntries(listFolder)) {
       const std::string kind = kindFolder.filename().string();
       if (!fs::is_directory(kindFolder) ||
-          (kind != TextureManager::JMG_PACKEDNAME && kind != TextureManager::PMG_PACKEDNAME))
+          (kind != PicturePackBuilder::kOpaqueFolder && kind != PicturePackBuilder::kAlphaFolder))
         throw std::runtime_error(kindFolder.string() + ": a picture list folder holds only " +
-                                 TextureManager::JMG_PACKEDNAME + "/ and " + TextureManager::PMG_PACKEDNAME + "/");
+                                 std::string(PicturePackBuilder::kOpaqueFolder) + "/ and " + std::string(PicturePackBuilder::kAlphaFolder) + "/");
       AddPacksOfKind(kindFolder, list, kind, packs);
     }
   }

@@ -10,7 +10,7 @@
 
 #include "engine/ImageCodec.h"
 #include "engine/TextureFormat.h"
-#include "textures/PicturePack.h"
+#include "textures/formats/PicturePack.h"
 
 namespace qz {
 

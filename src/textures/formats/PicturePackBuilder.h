@@ -14,6 +14,10 @@ namespace qz {
 // the picture packs (`qzpack picpack create`, publishing).
 class PicturePackBuilder {
  public:
+  // The client's folders of opaque and alpha packs, below its data folder.
+  static constexpr const char* kOpaqueFolder = "ETCJmg";
+  static constexpr const char* kAlphaFolder = "ETCPmg";
+
   // ".jmg" packs are opaque, ".pmg" packs have alpha; none for anything else.
   static std::optional<bool> IsAlphaPack(const std::filesystem::path& pack);
   // etc1 for opaque packs, rgba32 for alpha packs.

@@ -1,8 +1,7 @@
-#include "textures/AtlasDescription.h"
+#include "textures/formats/AtlasDescription.h"
 
 #include <stdexcept>
 
-#include "textures/QZAtlasManager.h"
 
 namespace qz {
 namespace {
@@ -73,7 +72,25 @@ json AtlasDescription::ToAtlasAsset(const json& description, std::string_view or
       ++index;
     }
   }
-  return json{{"type", QZAtlasManager::kAssetType}, {"atlasNames", names}, {"sprites", sprites}};
+  return json{{"type", AtlasDescription::kAssetType}, {"atlasNames", names}, {"sprites", sprites}};
+}
+
+void AtlasDescription::ConvertBundleAssets(std::vector<engine::AssetBundleFile::Input>& assets) {
+  json merged{{"type", kAssetType}, {"atlasNames", json::array()}, {"sprites", json::array()}};
+  bool any = false;
+  std::erase_if(assets, [&](const engine::AssetBundleFile::Input& asset) {
+    if (!asset.name.ends_with(kExtension)) return false;
+    const auto description = json::parse(asset.data.begin(), asset.data.end(), nullptr, false);
+    if (description.is_discarded()) throw std::runtime_error(asset.name + ": an atlas description is JSON");
+    const auto converted = ToAtlasAsset(description, asset.name);
+    for (const auto& name : converted["atlasNames"]) merged["atlasNames"].push_back(name);
+    for (const auto& sprite : converted["sprites"]) merged["sprites"].push_back(sprite);
+    any = true;
+    return true;
+  });
+  if (!any) return;
+  const std::string text = merged.dump(1);
+  assets.push_back({kAssetFileName, engine::AssetKind::Data, std::vector<std::uint8_t>(text.begin(), text.end())});
 }
 
 void AtlasDescription::CheckAtlasAsset(const json& asset) {
