@@ -23,3 +23,13 @@ pkg_check_modules(HARFBUZZ REQUIRED IMPORTED_TARGET harfbuzz)
 foreach(mod cjson lpeg bitop socket mime)
   find_library(LUA51_${mod}_LIB NAMES liblua5.1-${mod}.a lua5.1-${mod} REQUIRED)
 endforeach()
+
+# Picture encoders and decoders: ETC1 (Android's libETC1, installed outside
+# the linker's search path), ASTC (astcenc), stb_image and stb_rect_pack.
+find_library(ETC1_LIBRARY NAMES ETC1 PATHS /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/android REQUIRED)
+find_path(ETC1_INCLUDE_DIR NAMES etc1.h PATHS /usr/include/android/ETC1 REQUIRED)
+add_library(ETC1::ETC1 UNKNOWN IMPORTED)
+set_target_properties(ETC1::ETC1 PROPERTIES IMPORTED_LOCATION ${ETC1_LIBRARY}
+  INTERFACE_INCLUDE_DIRECTORIES ${ETC1_INCLUDE_DIR})
+find_package(astcenc REQUIRED)
+pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)

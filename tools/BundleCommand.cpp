@@ -13,6 +13,7 @@
 #include "engine/CommandLine.h"
 #include "engine/FileError.h"
 #include "engine/SafePath.h"
+#include "textures/formats/AtlasDescription.h"
 
 namespace {
 
@@ -26,7 +27,9 @@ const char* const kUsage =
     "        its path relative to --base (default: the current folder); its kind\n"
     "        comes from its extension: .png texture, .sprite sprite (JSON), .wav\n"
     "        audio clip, .prefab scene template (JSON), .asset data asset (JSON),\n"
-    "        anything else text. The bundle is named NAME (default: OUT's file\n"
+    "        anything else text. Atlas descriptions (.atlas, JSON) become one data\n"
+    "        asset Atlas.asset for QZAtlasManager (docs/asset-bundle-format.md).\n"
+    "        The bundle is named NAME (default: OUT's file\n"
     "        name without extension); each --dependency names a bundle it needs.\n"
     "list    prints the bundle's name, dependencies and assets.";
 
@@ -70,6 +73,7 @@ int Create(const engine::ArgParser& args) {
     const std::string name = AssetNameOf(file, base);
     assets.push_back({name, engine::AssetBundleFile::KindOfFileName(name), ReadWhole(file)});
   }
+  qz::AtlasDescription::ConvertBundleAssets(assets);
   const auto bytes = engine::AssetBundleFile::Write(bundleName, args.Values("dependency"), assets);
   WriteAtomically(out, bytes);
   std::cout << "Wrote bundle " << bundleName << " (" << assets.size() << " assets, " << bytes.size() << " bytes) to "

@@ -12,6 +12,8 @@ void RegisterResourceManagerBindings(BindingRegistry& registry);
 void RegisterUILuaEventBindings(BindingRegistry& registry);
 void RegisterUISliderBindings(BindingRegistry& registry);
 void RegisterQZHttpBindings(BindingRegistry& registry);
+void RegisterTextureManagerBindings(BindingRegistry& registry);
+void RegisterAtlasManagerBindings(BindingRegistry& registry);
 
 void RegisterClientBindings(BindingRegistry& registry) {
   RegisterEngineBindings(registry);
@@ -22,6 +24,8 @@ void RegisterClientBindings(BindingRegistry& registry) {
   RegisterUILuaEventBindings(registry);
   RegisterUISliderBindings(registry);
   RegisterQZHttpBindings(registry);
+  RegisterTextureManagerBindings(registry);
+  RegisterAtlasManagerBindings(registry);
 }
 
 void InstallClientBindings() { LuaManager::SetBindingInstaller(RegisterClientBindings); }

@@ -7,6 +7,8 @@ class BindingRegistry;
 // Engine classes under "Engine.": Object, GameObject, Component, Transform,
 // Behaviour, Application, Debug, Time.
 void RegisterEngineBindings(BindingRegistry& registry);
+// Engine.Texture2D, Engine.FilterMode and Engine.Sprite, unless registered already.
+void RegisterTexture2DBindings(BindingRegistry& registry);
 // Manager, View and ClientHost.LuaManager (needs the engine bindings).
 void RegisterLuaManagerBindings(BindingRegistry& registry);
 

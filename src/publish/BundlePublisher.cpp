@@ -16,6 +16,7 @@
 #include "compression/ZlibFilesPack.h"
 #include "download/RMSGlobal.h"
 #include "engine/AssetBundleFile.h"
+#include "textures/formats/AtlasDescription.h"
 #include "engine/Hash.h"
 #include "engine/SafePath.h"
 
@@ -181,6 +182,9 @@ void BundlePublisher::AddBundle(const fs::path& folder, const std::string& name,
   }
   Bundle bundle;
   try {
+    AtlasDescription::ConvertBundleAssets(inputs);
+    assetNames.clear();
+    for (const auto& input : inputs) assetNames.push_back(input.name);
     bundle.file = engine::AssetBundleFile::Write(name, settings.dependencies, inputs);
   } catch (const std::exception& failure) {
     throw std::runtime_error("cannot build the bundle " + folder.string() + ": " + failure.what());

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <sstream>
 #include <stdexcept>
 
@@ -16,6 +17,7 @@
 #include "download/RMSGlobal.h"
 #include "engine/Hash.h"
 #include "engine/SafePath.h"
+#include "textures/formats/PicturePackBuilder.h"
 
 namespace qz {
 namespace {
@@ -183,22 +185,39 @@ void ContentPublisher::PublishDataLists() {
 }
 
 void ContentPublisher::PublishPictureLists() {
+  struct PictureFile {
+    std::string path;  // below the device's data folder
+    std::string bytes;
+    fs::path source;
+  };
   const fs::path lists = options_.content / "pictures";
+  std::map<std::string, std::vector<PictureFile>> files;
+  std::map<std::string, fs::path> listSources;
   for (const auto& list : ListsBelow(lists)) {
+    listSources.emplace(list, lists / list);
+    for (const auto& path : FilesBelow(lists / list))
+      files[list].push_back({path, ReadBytes(lists / list / path), lists / list / path});
+  }
+  // Picture packs built from picpacks/<LIST>/<ETCJmg|ETCPmg>/<PACK>/ travel the same road.
+  for (auto& pack : PicturePackBuilder::BuildContentPacks(options_.content / "picpacks")) {
+    listSources.emplace(pack.list, options_.content / "picpacks" / pack.list);
+    files[pack.list].push_back({pack.path, std::string(pack.bytes.begin(), pack.bytes.end()), pack.source});
+  }
+  for (auto& [list, entries] : files) {
+    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.path < b.path; });
     std::vector<std::string> lines;
-    for (const auto& path : FilesBelow(lists / list)) {
-      const fs::path source = lists / list / path;
-      CheckListPath(path, source);
-      std::string bytes = ReadBytes(source);
-      std::string stream = Lz4StreamOf(bytes);
-      lines.push_back(path + "|" + Md5Text(bytes) + "|" + SizeField(bytes.size(), source) + "|" +
-                      SizeField(stream.size(), source));
-      Claim(versionFolder_ + kPackedFolder + path + ".lz4", source);
-      ClaimOnDevice(path, source);
-      Put(versionFolder_ + kPackedFolder + path + ".lz4", stream);
+    for (const auto& file : entries) {
+      CheckListPath(file.path, file.source);
+      std::string stream = Lz4StreamOf(file.bytes);
+      lines.push_back(file.path + "|" + Md5Text(file.bytes) + "|" + SizeField(file.bytes.size(), file.source) + "|" +
+                      SizeField(stream.size(), file.source));
+      Claim(versionFolder_ + kPackedFolder + file.path + ".lz4", file.source);
+      ClaimOnDevice(file.path, file.source);
+      Put(versionFolder_ + kPackedFolder + file.path + ".lz4", stream);
     }
-    Claim(versionFolder_ + kPackedFolder + list + RMSGlobal::DAT_FORMAT, lists / list);
-    ClaimOnDevice(list + RMSGlobal::DAT_FORMAT, lists / list);  // the list's record of decompressed files
+    const fs::path& source = listSources.at(list);
+    Claim(versionFolder_ + kPackedFolder + list + RMSGlobal::DAT_FORMAT, source);
+    ClaimOnDevice(list + RMSGlobal::DAT_FORMAT, source);  // the list's record of decompressed files
     Put(versionFolder_ + kPackedFolder + list + RMSGlobal::DAT_FORMAT, JoinLines(lines));
   }
 }

@@ -1,0 +1,86 @@
+// qzpack atlas: packs loose sprite pictures into atlas textures.
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "compression/ByteSink.h"
+#include "engine/CommandLine.h"
+#include "engine/FileError.h"
+#include "engine/ImageCodec.h"
+#include "engine/SafePath.h"
+#include "textures/formats/AtlasPacker.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const char* const kUsage =
+    "usage: qzpack atlas pack OUT_DIR --name ATLAS SPRITE.png...\n"
+    "\n"
+    "pack  packs the sprite pictures (PNG or JPEG; each sprite is named by its file\n"
+    "      name without extension) into atlas textures of at most 2048 x 2048 with\n"
+    "      power-of-two sides, and writes OUT_DIR/ATLAS.png (ATLAS_1.png, ATLAS_2.png\n"
+    "      ... when one texture is not enough) and the atlas description\n"
+    "      OUT_DIR/ATLAS.atlas. Put them in a bundle folder: `qzpack bundle create`\n"
+    "      and `qzpack publish` turn the descriptions into the asset \"Atlas\" that\n"
+    "      QZAtlasManager loads. Sprite borders are written as 0; edit the\n"
+    "      description to add them (docs/asset-bundle-format.md).";
+
+std::vector<std::uint8_t> ReadWhole(const fs::path& path) {
+  std::ifstream stream(path, std::ios::binary);
+  if (!stream) throw std::runtime_error("cannot read " + engine::FileError::Describe(errno, path));
+  return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& out, const std::vector<std::uint8_t>& bytes) {
+  qz::FileSink sink(out);
+  sink.Write(bytes);
+  sink.Commit();
+}
+
+int Pack(const engine::ArgParser& args) {
+  args.ExpectPositional(2, SIZE_MAX, kUsage);
+  const auto name = args.Value("name");
+  if (!name) throw engine::UsageError("atlas pack needs --name ATLAS\n" + std::string(kUsage));
+  if (name->empty() || !engine::SafePath::IsSafeRelative(*name) || name->find('/') != std::string::npos)
+    throw engine::UsageError("atlas name \"" + *name + "\" cannot be a file name");
+  const fs::path out = args.Positional().front();
+  std::vector<qz::AtlasPacker::Sprite> sprites;
+  for (std::size_t i = 1; i < args.Positional().size(); ++i) {
+    const fs::path file = args.Positional()[i];
+    try {
+      sprites.push_back({file.stem().string(), engine::ImageCodec::Decode(ReadWhole(file))});
+    } catch (const std::exception& failure) {
+      throw std::runtime_error(file.string() + ": " + failure.what());
+    }
+  }
+  const auto result = qz::AtlasPacker::Pack(*name, sprites);
+  fs::create_directories(out);
+  for (const auto& page : result.pages) WriteFile(out / (page.textureName + ".png"), engine::ImageCodec::EncodePng(page.image));
+  const std::string description = result.description.dump(2) + "\n";
+  WriteFile(out / (*name + ".atlas"), std::vector<std::uint8_t>(description.begin(), description.end()));
+  std::cout << "Packed " << sprites.size() << " sprites into " << result.pages.size() << " atlas texture"
+            << (result.pages.size() == 1 ? "" : "s") << " and " << (out / (*name + ".atlas")).string() << "\n";
+  return 0;
+}
+
+int Run(const std::vector<std::string>& rawArgs) {
+  if (rawArgs.empty()) throw engine::UsageError(kUsage);
+  if (std::find(rawArgs.begin(), rawArgs.end(), "--help") != rawArgs.end() || rawArgs.front() == "-h") {
+    std::cout << kUsage << "\n";
+    return 0;
+  }
+  const std::string action = rawArgs.front();
+  const std::vector<std::string> rest(rawArgs.begin() + 1, rawArgs.end());
+  if (action == "pack") return Pack(engine::ArgParser(rest, {"name"}, {}));
+  throw engine::UsageError("unknown atlas action '" + action + "'\n" + kUsage);
+}
+
+engine::CommandTable::Registration reg("qzpack", {"atlas", "pack sprite pictures into atlas textures", Run});
+
+}  // namespace
