@@ -8,7 +8,7 @@
 
 #include "compression/ByteSource.h"
 #include "compression/LZ4StreamReader.h"
-#include "download/ContentPublisher.h"
+#include "publish/ContentPublisher.h"
 #include "engine/Hash.h"
 #include "engine/Texture2D.h"
 #include "support/TestSupport.h"
