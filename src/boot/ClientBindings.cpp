@@ -12,6 +12,12 @@ void RegisterResourceManagerBindings(BindingRegistry& registry);
 void RegisterUILuaEventBindings(BindingRegistry& registry);
 void RegisterUISliderBindings(BindingRegistry& registry);
 void RegisterQZHttpBindings(BindingRegistry& registry);
+void RegisterTexturePoolBindings(BindingRegistry& registry);
+void RegisterVKColorBindings(BindingRegistry& registry);
+void RegisterJmpBindings(BindingRegistry& registry);
+void RegisterRolePicManagerBindings(BindingRegistry& registry);
+void RegisterJmpAtlasMakerBindings(BindingRegistry& registry);
+void RegisterJmpDrawerBindings(BindingRegistry& registry);
 
 void RegisterClientBindings(BindingRegistry& registry) {
   RegisterEngineBindings(registry);
@@ -22,6 +28,12 @@ void RegisterClientBindings(BindingRegistry& registry) {
   RegisterUILuaEventBindings(registry);
   RegisterUISliderBindings(registry);
   RegisterQZHttpBindings(registry);
+  RegisterTexturePoolBindings(registry);
+  RegisterVKColorBindings(registry);
+  RegisterJmpBindings(registry);
+  RegisterRolePicManagerBindings(registry);
+  RegisterJmpAtlasMakerBindings(registry);
+  RegisterJmpDrawerBindings(registry);
 }
 
 void InstallClientBindings() { LuaManager::SetBindingInstaller(RegisterClientBindings); }
