@@ -74,6 +74,7 @@ class JmpAtlasMaker final : public engine::Behaviour {
   void OnDestroy() override;
 
   std::size_t pendingCount() const { return atlasRequests.size(); }
+  int runningWorkers() const { return runningWorkers_; }
 
  private:
   void Queue(std::unique_ptr<AtlasRequest> request);
