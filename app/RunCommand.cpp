@@ -19,6 +19,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/WidgetTypes.h"
 #include "resources/QZResourceManager.h"
+#include "sprites/JmpDrawer.h"
 #include "ui/UIEvent.h"
 #include "ui/UISlider.h"
 
@@ -102,6 +103,7 @@ void RegisterSceneTypes() {
   qz::UISlider::RegisterComponentType();
   QZResourceManager::RegisterComponentType();
   qz::Main::RegisterComponentType();
+  qz::JmpDrawer::RegisterComponentType();
 }
 
 bool MessageVisible() {

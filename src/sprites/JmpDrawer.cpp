@@ -4,6 +4,7 @@
 
 #include "engine/Debug.h"
 #include "engine/GameObject.h"
+#include "engine/SceneManager.h"
 #include "engine/Texture2D.h"
 #include "engine/Time.h"
 #include "engine/Transform.h"
@@ -15,6 +16,14 @@
 #include "textures/TexturePool.h"
 
 namespace qz {
+
+void JmpDrawer::RegisterComponentType() {
+  engine::ComponentRegistry::Register("JmpDrawer", [](engine::GameObject& object, const nlohmann::json& properties) {
+    auto* drawer = object.AddComponent<JmpDrawer>();
+    drawer->offsetX = engine::ComponentRegistry::IntProperty(properties, "offsetX", 0);
+    drawer->offsetY = engine::ComponentRegistry::IntProperty(properties, "offsetY", 0);
+  });
+}
 
 void JmpDrawer::Awake() {
   engine::GameObject* object = gameObject();

@@ -29,6 +29,9 @@ class JmpDrawer final : public engine::Behaviour {
  public:
   static constexpr double frameInterval = 0.2;
 
+  // Makes "JmpDrawer" known to scene templates (after its object's RawImage).
+  static void RegisterComponentType();
+
   void Awake() override;
   void Update() override;
   void OnDisable() override;

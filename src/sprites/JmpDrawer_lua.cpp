@@ -1,5 +1,7 @@
 // What scripts see of the character drawer.
+#include "engine/GameObject.h"
 #include "engine/Texture2D.h"
+#include "engine/Transform.h"
 #include "engine/ui/RawImage.h"
 #include "lua/binding/Binding.h"
 #include "sprites/JmpDrawer.h"
@@ -17,6 +19,17 @@ std::uint16_t PicId(int value) {
 
 void RegisterJmpDrawerBindings(BindingRegistry& registry) {
   registry.Class<JmpDrawer, engine::Behaviour>("JmpDrawer")
+      // The drawer on a scene object, or nil (scripts have no generic GetComponent).
+      .Method("GetComponent", [](engine::GameObject* object) { return object ? object->GetComponent<JmpDrawer>() : nullptr; })
+      // A new UI object under parent with a raw image and a drawer (scripts
+      // cannot add components themselves), scaled evenly.
+      .Method("Create", [](engine::Transform* parent, std::string name, float scale) {
+        auto object = engine::GameObject::Create(std::move(name), parent, true);
+        object->transform()->set_localScale({scale, scale, 1});
+        auto* widget = object->AddComponent<engine::ui::RawImage>();
+        widget->set_raycastTarget(false);
+        return object->AddComponent<JmpDrawer>();
+      })
       .Method("Draw", [](JmpDrawer& d, int a, int f) { return d.Draw(a, f); },
               [](JmpDrawer& d, int a, int f, bool mirror) { return d.Draw(a, f, mirror); })
       .Method("DrawSpecial",
