@@ -56,8 +56,14 @@ struct FileCloser {
 void RolePicManager::Init() { Init(std::filesystem::path(QZResourceManager::GetResourcePackedLocalPath("Jma") + "/")); }
 
 void RolePicManager::Init(const std::filesystem::path& jmaFolder) {
-  jmpInfos_.emplace();
-  infos_.clear();
+  // The part tables of an earlier Init are emptied, not freed, so that a
+  // repeated Init does not allocate them again.
+  if (!jmpInfos_) jmpInfos_ = std::make_unique<PartIndexes>();
+  for (PartIndex& index : *jmpInfos_) {
+    if (index.count) std::fill(index.slots.begin(), index.slots.end(), kNone);
+    index.count = 0;
+  }
+  packCount_ = 0;
   if (jmaFolder != jmaFolder_) {
     jmaStream_.reset();
     jmaPackageId_ = 0;
@@ -79,56 +85,56 @@ void RolePicManager::Init(const std::filesystem::path& jmaFolder) {
 }
 
 void RolePicManager::ReadPack(const std::filesystem::path& file) {
+  if (packCount_ >= 0xFFFF) throw JmaFormatError("JMA folder: more than 65535 packs, " + file.string() + " not read");
   std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(file.c_str(), "rb"));
   if (!stream) throw std::runtime_error("Cannot open JMA pack " + engine::FileError::Describe(errno, file));
   std::uint8_t head[2];
   if (std::fread(head, 1, sizeof head, stream.get()) != sizeof head)
     throw JmaFormatError("JMA pack " + file.string() + ": index truncated, no entry count");
-  const std::size_t count = JmaIndex::ReadCount(head);
-  std::vector<std::uint8_t> entries(JmpInfo::ENTRY_SIZE * count);
-  const std::size_t read = std::fread(entries.data(), 1, entries.size(), stream.get());
-  infos_.reserve(infos_.size() + count);
-  for (std::size_t k = 0; k < count; ++k) {
-    if (JmpInfo::ENTRY_SIZE * (k + 1) > read)
-      throw JmaFormatError("JMA pack " + file.string() + ": index truncated at entry " + std::to_string(k) + " of " +
-                           std::to_string(count));
-    try {
-      const JmaIndexEntry entry =
-          JmaIndex::ReadEntry(std::span(entries).subspan(JmpInfo::ENTRY_SIZE * k, JmpInfo::ENTRY_SIZE), k);
-      Store(JmaIndex::FiledPart(entry.part, entry.picId), entry.picId, entry.info);
-    } catch (const JmaFormatError& failure) {
-      throw JmaFormatError("JMA pack " + file.string() + ": " + failure.what());
-    }
+  if (packCount_ == packs_.size()) packs_.emplace_back();
+  PackIndex& pack = packs_[packCount_];
+  const std::uint32_t packNumber = static_cast<std::uint32_t>(packCount_) << 16;
+  ++packCount_;
+  pack.count = JmaIndex::ReadCount(head);
+  pack.entries.resize(JmpInfo::ENTRY_SIZE * pack.count);
+  const std::size_t read = std::fread(pack.entries.data(), 1, pack.entries.size(), stream.get());
+  const std::uint8_t* entries = pack.entries.data();
+  const std::size_t complete = std::min(pack.count, read / JmpInfo::ENTRY_SIZE);
+  for (std::size_t k = 0; k < complete; ++k) {
+    const std::uint8_t* entry = entries + JmpInfo::ENTRY_SIZE * k;
+    const auto part = ERolePartFromValue(entry[0]);
+    if (!part)
+      throw JmaFormatError("JMA pack " + file.string() + ": JMA index entry " + std::to_string(k) + ": role part " +
+                           std::to_string(entry[0]) + " is not a role part");
+    const auto picId = static_cast<std::uint16_t>(entry[1] | (entry[2] << 8));
+    PartIndex& index = (*jmpInfos_)[static_cast<std::size_t>(JmaIndex::FiledPart(*part, picId))];
+    if (index.slots.empty()) index.slots.assign(0x10000, kNone);
+    std::uint32_t& slot = index.slots[picId];
+    if (slot == kNone) ++index.count;
+    slot = packNumber | static_cast<std::uint32_t>(k);
   }
-}
-
-void RolePicManager::Store(ERolePart part, std::uint16_t picId, const JmpInfo& info) {
-  PartIndex& index = (*jmpInfos_)[static_cast<std::size_t>(part)];
-  if (index.slots.empty()) index.slots.assign(0x10000, -1);
-  std::int32_t& slot = index.slots[picId];
-  if (slot >= 0) {
-    infos_[static_cast<std::size_t>(slot)] = info;
-    return;
-  }
-  slot = static_cast<std::int32_t>(infos_.size());
-  infos_.push_back(info);
-  ++index.count;
+  if (complete < pack.count)
+    throw JmaFormatError("JMA pack " + file.string() + ": index truncated at entry " + std::to_string(complete) + " of " +
+                         std::to_string(pack.count));
 }
 
 void RolePicManager::Clear() {
   jmpInfos_.reset();
-  infos_.clear();
+  packs_.clear();
+  packCount_ = 0;
   jmaStream_.reset();
   jmaPackageId_ = 0;
 }
 
-const JmpInfo* RolePicManager::Find(ERolePart rolePart, std::uint16_t picId) {
+std::optional<JmpInfo> RolePicManager::Find(ERolePart rolePart, std::uint16_t picId) {
   if (!jmpInfos_) throw std::runtime_error("RolePicManager: the index is not read (Init has not run since Clear)");
   const auto part = static_cast<std::size_t>(rolePart);
-  if (part >= jmpInfos_->size()) return nullptr;
+  if (part >= jmpInfos_->size()) return std::nullopt;
   const PartIndex& index = (*jmpInfos_)[part];
-  if (index.slots.empty() || index.slots[picId] < 0) return nullptr;
-  return &infos_[static_cast<std::size_t>(index.slots[picId])];
+  if (index.slots.empty() || index.slots[picId] == kNone) return std::nullopt;
+  const std::uint32_t slot = index.slots[picId];
+  const std::uint8_t* entry = packs_[slot >> 16].entries.data() + JmpInfo::ENTRY_SIZE * (slot & 0xFFFF);
+  return JmaIndex::ReadEntry(std::span(entry, JmpInfo::ENTRY_SIZE), slot & 0xFFFF).info;
 }
 
 std::size_t RolePicManager::Count(ERolePart rolePart) {
@@ -151,7 +157,7 @@ void RolePicManager::OpenPackage(std::uint16_t packageId) {
 std::shared_ptr<Jmp> RolePicManager::Get(ERolePart rolePart, std::uint16_t picId,
                                          const std::optional<std::vector<int>>& actions) {
   if (picId == 0) return nullptr;
-  const JmpInfo* found = Find(rolePart, picId);
+  const std::optional<JmpInfo> found = Find(rolePart, picId);
   if (!found) {
     engine::Debug::LogError("JMP [" + std::string(ERolePartName(rolePart)) + "][" + std::to_string(picId) + "] Not Found !!");
     return nullptr;

@@ -39,23 +39,32 @@ class RolePicManager {
     return Get(rolePart, picId, actions);
   }
 
-  static const JmpInfo* Find(ERolePart rolePart, std::uint16_t picId);
+  static std::optional<JmpInfo> Find(ERolePart rolePart, std::uint16_t picId);
   static std::size_t Count(ERolePart rolePart);
   static std::uint16_t jmaPackageId() { return jmaPackageId_; }
 
  private:
   static void ReadPack(const std::filesystem::path& file);
-  static void Store(ERolePart part, std::uint16_t picId, const JmpInfo& info);
   static void OpenPackage(std::uint16_t packageId);
 
-  // Per part: slot of each picture id in infos_ (-1: none); empty until the
-  // part has an entry. A replaced entry keeps its slot.
-  struct PartIndex {
-    std::vector<std::int32_t> slots;
+  // The index bytes of every pack read (entries as stored), and per part the
+  // place of each picture id's entry among them: pack number << 16 | entry
+  // number, kNone when absent; empty until the part has an entry.
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  // Buffers of an earlier Init are kept and refilled (a repeated Init reads
+  // into memory that is already there).
+  struct PackIndex {
+    std::vector<std::uint8_t> entries;
     std::size_t count = 0;
   };
-  static inline std::optional<std::array<PartIndex, kRolePartCount>> jmpInfos_;
-  static inline std::vector<JmpInfo> infos_;
+  struct PartIndex {
+    std::vector<std::uint32_t> slots;
+    std::size_t count = 0;
+  };
+  using PartIndexes = std::array<PartIndex, kRolePartCount>;
+  static inline std::unique_ptr<PartIndexes> jmpInfos_;
+  static inline std::vector<PackIndex> packs_;
+  static inline std::size_t packCount_ = 0;
   static inline std::filesystem::path jmaFolder_;
   static inline std::unique_ptr<Stream> jmaStream_;
   static inline std::uint16_t jmaPackageId_ = 0;
