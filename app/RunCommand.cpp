@@ -24,6 +24,7 @@
 #include "engine/ui/Text.h"
 #include "engine/ui/WidgetTypes.h"
 #include "resources/QZResourceManager.h"
+#include "sprites/JmpDrawer.h"
 #include "ui/UIEvent.h"
 #include "ui/UISlider.h"
 
@@ -142,6 +143,7 @@ void RegisterSceneTypes() {
   qz::UISlider::RegisterComponentType();
   QZResourceManager::RegisterComponentType();
   qz::Main::RegisterComponentType();
+  qz::JmpDrawer::RegisterComponentType();
 }
 
 bool MessageVisible() {

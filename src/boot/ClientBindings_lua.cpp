@@ -14,6 +14,12 @@ void RegisterUISliderBindings(BindingRegistry& registry);
 void RegisterQZHttpBindings(BindingRegistry& registry);
 void RegisterTextureManagerBindings(BindingRegistry& registry);
 void RegisterAtlasManagerBindings(BindingRegistry& registry);
+void RegisterTexturePoolBindings(BindingRegistry& registry);
+void RegisterVKColorBindings(BindingRegistry& registry);
+void RegisterJmpBindings(BindingRegistry& registry);
+void RegisterRolePicManagerBindings(BindingRegistry& registry);
+void RegisterJmpAtlasMakerBindings(BindingRegistry& registry);
+void RegisterJmpDrawerBindings(BindingRegistry& registry);
 
 void RegisterClientBindings(BindingRegistry& registry) {
   RegisterEngineBindings(registry);
@@ -26,6 +32,12 @@ void RegisterClientBindings(BindingRegistry& registry) {
   RegisterQZHttpBindings(registry);
   RegisterTextureManagerBindings(registry);
   RegisterAtlasManagerBindings(registry);
+  RegisterTexturePoolBindings(registry);
+  RegisterVKColorBindings(registry);
+  RegisterJmpBindings(registry);
+  RegisterRolePicManagerBindings(registry);
+  RegisterJmpAtlasMakerBindings(registry);
+  RegisterJmpDrawerBindings(registry);
 }
 
 void InstallClientBindings() { LuaManager::SetBindingInstaller(RegisterClientBindings); }

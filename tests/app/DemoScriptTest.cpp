@@ -39,7 +39,7 @@ TEST_F(DemoScriptTest, RunsTheClientTwiceAndTheSecondRunFetchesOnlyListings) {
   const std::string out = ReadFile(work_ / "stdout.txt");
   for (const std::string expected :
        {"== Client run 1", "fetched /vud/1/Android/BasePackage/base.zfp", "== Client run 2",
-        "requests: 10 listings, 0 files", "final state: boot Complete, resources Normal, game quit by itself: true",
+        "requests: 12 listings, 0 files", "final state: boot Complete, resources Normal, game quit by itself: true",
         "== The second run fetched nothing but the listings", "== Server stopped"}) {
     EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
   }

@@ -1,6 +1,8 @@
 -- The sample game. Once the client has started it, it brings its data files
 -- and picture packs up to date (a size check first, then the update itself),
--- then its resource package and asset bundles, shows what arrived, and quits.
+-- shows its character (the JMA pack of the list Jma.dat, drawn by a
+-- JmpDrawer in the middle of the screen with tinted clothes), then its
+-- resource package and asset bundles, shows what arrived, and quits.
 -- The work is a list of steps: each one starts its job once and is then asked
 -- every frame, from Game.Update, whether the job is done.
 Game = {}
@@ -9,9 +11,15 @@ local cjson = require "cjson"
 local RM = QZResourceManager
 
 local DATA_LISTS = { "DataList.dat" }
-local PICTURE_LISTS = { "PictureList.dat" }
+local PICTURE_LISTS = { "PictureList.dat", "Jma.dat" }
 local PICTURES = { "Pictures/hero.png", "Pictures/tree.png" }
 local LOCK = "sample"
+
+-- The character: body 1001 and clothes 2001 of JMA_00101.jmxa, walking
+-- towards the viewer (animation 4), standing (12); the clothes block is
+-- tinted by the second tint value, whose first three digits raise red.
+local HERO = { body = 1001, clothes = 2001, tints = { 444444444, 744444444, 444444444, 444444444, 444444444 },
+  actions = { 4, 12 } }
 
 local function log(text)
   print("[Game] " .. text)
@@ -80,6 +88,21 @@ local steps = {
         if exists(picture) then present = present + 1 end
       end
       log(string.format("pictures: %d of %d in place", present, #PICTURES))
+    end,
+  },
+  {
+    name = "character",
+    start = function()
+      RolePicManager.Init()
+      found.drawer = JmpDrawer.Create(Engine.GameObject.Find("UI").transform, "UIRole", 3)
+      found.drawer.luaListener = function() found.characterReady = true end
+      local t = HERO.tints
+      found.drawer:GenerateAndDraw(HERO.body, 0, 0, 0, 0, HERO.clothes, 0, 0, 0, t[1], t[2], t[3], t[4], t[5], HERO.actions)
+    end,
+    done = function() return found.characterReady end,
+    finish = function()
+      log(string.format("character: %d frames walking, %d standing, %s", found.drawer:GetFrameCount(4),
+        found.drawer:GetFrameCount(12), found.drawer.active and "on screen" or "not shown"))
     end,
   },
   {

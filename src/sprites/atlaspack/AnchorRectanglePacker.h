@@ -1,0 +1,36 @@
+#pragma once
+
+#include <vector>
+
+#include "sprites/atlaspack/RectanglePacker.h"
+
+namespace atlaspack {
+
+// Places each rectangle at the first free anchor point (anchors ranked by
+// x + y), then slides it up or left, and grows the area it tests by doubling
+// one side at a time up to the maximum.
+class AnchorRectanglePacker final : public RectanglePacker {
+ public:
+  AnchorRectanglePacker(int packingAreaWidth, int packingAreaHeight);
+
+  bool TryPack(int width, int height, Point& placement) override;
+
+  const std::vector<Rectangle>& packedRectangles() const { return packedRectangles_; }
+  const std::vector<Point>& anchors() const { return anchors_; }
+  int actualPackingAreaWidth() const { return actualPackingAreaWidth_; }
+  int actualPackingAreaHeight() const { return actualPackingAreaHeight_; }
+
+ private:
+  // Index of the first anchor where the rectangle is free in the tested area, or -1.
+  int FindFirstFreeAnchor(int width, int height) const;
+  bool IsFree(const Rectangle& rectangle, int areaWidth, int areaHeight) const;
+  Point OptimisePlacement(Point anchor, int width, int height) const;
+  void InsertAnchor(Point anchor);
+
+  int actualPackingAreaWidth_ = 1;
+  int actualPackingAreaHeight_ = 1;
+  std::vector<Point> anchors_{{0, 0}};
+  std::vector<Rectangle> packedRectangles_;
+};
+
+}  // namespace atlaspack
