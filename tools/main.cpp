@@ -12,6 +12,10 @@ int InNetworkHelper(const std::string& command, const std::vector<std::string>& 
   qzpack::RunInHelper("qzpack-net", command, args);
 }
 
+int InSpritesHelper(const std::string& command, const std::vector<std::string>& args) {
+  qzpack::RunInHelper("qzpack-sprites", command, args);
+}
+
 const engine::Command kCommands[] = {
     {"lz4", "compress or decompress an LZ4 stream", qzpack::Lz4Command},
     {"pack", "create, list or extract a resource pack", qzpack::PackCommand},
@@ -19,6 +23,8 @@ const engine::Command kCommands[] = {
     {"publish", "turn a content folder into an update-server tree", qzpack::PublishCommand},
     {"upload", "upload a published tree to the FTP server",
      [](const std::vector<std::string>& args) { return InNetworkHelper("upload", args); }},
+    {"jma", "list, create or render JMA character packs",
+     [](const std::vector<std::string>& args) { return InSpritesHelper("jma", args); }},
 };
 
 }  // namespace
