@@ -12,6 +12,9 @@ void RegisterResourceManagerBindings(BindingRegistry& registry);
 void RegisterUILuaEventBindings(BindingRegistry& registry);
 void RegisterUISliderBindings(BindingRegistry& registry);
 void RegisterQZHttpBindings(BindingRegistry& registry);
+void RegisterLuaHelperBindings(BindingRegistry& registry);
+void RegisterSignInBindings(BindingRegistry& registry);
+void RegisterAnalyticsBindings(BindingRegistry& registry);
 
 void RegisterClientBindings(BindingRegistry& registry) {
   RegisterEngineBindings(registry);
@@ -22,6 +25,9 @@ void RegisterClientBindings(BindingRegistry& registry) {
   RegisterUILuaEventBindings(registry);
   RegisterUISliderBindings(registry);
   RegisterQZHttpBindings(registry);
+  RegisterLuaHelperBindings(registry);
+  RegisterSignInBindings(registry);
+  RegisterAnalyticsBindings(registry);
 }
 
 void InstallClientBindings() { LuaManager::SetBindingInstaller(RegisterClientBindings); }
