@@ -17,8 +17,10 @@ std::filesystem::path JsonLinesLog::path() const { return engine::Application::p
 
 void JsonLinesLog::Append(const std::string& operation, nlohmann::json arguments) const {
   auto seconds = std::chrono::duration<double>(engine::Time::clock().LocalNow().time_since_epoch()).count();
-  nlohmann::json line{{"op", operation}, {"args", std::move(arguments)}, {"time", seconds}};
-  std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+  auto dump = [](const nlohmann::json& value) {
+    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  };
+  std::string text = "{\"op\":" + dump(operation) + ",\"args\":" + dump(arguments) + ",\"time\":" + dump(seconds) + "}\n";
   std::filesystem::path file = path();
   std::error_code ignored;
   std::filesystem::create_directories(file.parent_path(), ignored);

@@ -25,7 +25,8 @@ StoreConfig StoreConfig::Parse(const nlohmann::json& json) {
     config.billingSupported = billing.value("supported", true);
     config.products = billing.value("products", std::vector<std::string>{});
     config.inventory = billing.value("inventory", std::vector<std::string>{});
-    for (const auto& [product, outcome] : billing.value("purchases", nlohmann::json::object()).items()) {
+    const auto purchases = billing.value("purchases", nlohmann::json::object());
+    for (const auto& [product, outcome] : purchases.items()) {
       PurchaseOutcome p;
       p.outcome = outcome.value("outcome", p.outcome);
       p.error = outcome.value("error", p.error);
@@ -37,7 +38,8 @@ StoreConfig StoreConfig::Parse(const nlohmann::json& json) {
     config.myCardOutcome = mycard.value("outcome", config.myCardOutcome);
     CheckOneOf(config.myCardOutcome, {"completed", "cancel"}, "mycard");
     config.myCardResult = mycard.value("result", nlohmann::json::object());
-    for (const auto& login : json.value("facebook", nlohmann::json::object()).value("logins", nlohmann::json::array())) {
+    const auto logins = json.value("facebook", nlohmann::json::object()).value("logins", nlohmann::json::array());
+    for (const auto& login : logins) {
       LoginOutcome l;
       l.outcome = login.value("outcome", l.outcome);
       l.userId = login.value("userId", l.userId);
