@@ -20,6 +20,9 @@ void RegisterJmpBindings(BindingRegistry& registry);
 void RegisterRolePicManagerBindings(BindingRegistry& registry);
 void RegisterJmpAtlasMakerBindings(BindingRegistry& registry);
 void RegisterJmpDrawerBindings(BindingRegistry& registry);
+void RegisterLuaHelperBindings(BindingRegistry& registry);
+void RegisterSignInBindings(BindingRegistry& registry);
+void RegisterAnalyticsBindings(BindingRegistry& registry);
 
 void RegisterClientBindings(BindingRegistry& registry) {
   RegisterEngineBindings(registry);
@@ -38,6 +41,9 @@ void RegisterClientBindings(BindingRegistry& registry) {
   RegisterRolePicManagerBindings(registry);
   RegisterJmpAtlasMakerBindings(registry);
   RegisterJmpDrawerBindings(registry);
+  RegisterLuaHelperBindings(registry);
+  RegisterSignInBindings(registry);
+  RegisterAnalyticsBindings(registry);
 }
 
 void InstallClientBindings() { LuaManager::SetBindingInstaller(RegisterClientBindings); }

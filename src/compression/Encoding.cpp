@@ -85,6 +85,22 @@ const Encoding& Encoding::Unicode() {
   return unicode;
 }
 
+const Encoding& Encoding::UTF8() {
+  static const Encoding utf8("UTF-8", "utf-8", 65001, 1, "\xEF\xBF\xBD", "\xEF\xBF\xBD");
+  return utf8;
+}
+
+const Encoding& Encoding::ASCII() {
+  static const Encoding ascii("ASCII", "us-ascii", 20127, 1, "?", "?");
+  return ascii;
+}
+
+const Encoding* Encoding::FromCodePage(int codePage) {
+  for (const Encoding* encoding : {&Big5(), &Unicode(), &UTF8(), &ASCII()})
+    if (encoding->codePage() == codePage) return encoding;
+  return nullptr;
+}
+
 std::vector<std::uint8_t> Encoding::GetBytes(std::string_view text) const {
   Converter converter(iconvName_, "UTF-8");
   std::string bytes = converter.Run(text, 0, encodedReplacement_);

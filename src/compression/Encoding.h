@@ -17,6 +17,11 @@ class Encoding {
   static const Encoding& Big5();
   // UTF-16 little-endian; U+FFFD replaces what does not convert.
   static const Encoding& Unicode();
+  static const Encoding& UTF8();
+  // 7-bit ASCII as code page 20127; "?" replaces the rest.
+  static const Encoding& ASCII();
+  // The encoding of a code page number (950, 1200, 65001, 20127), or nullptr.
+  static const Encoding* FromCodePage(int codePage);
 
   std::vector<std::uint8_t> GetBytes(std::string_view text) const;
   std::string GetString(std::span<const std::uint8_t> bytes) const;
