@@ -14,7 +14,9 @@
 #include "engine/FrameLoop.h"
 #include "engine/GameObject.h"
 #include "engine/SceneManager.h"
+#include "engine/Screen.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/ScriptedInput.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/WidgetTypes.h"
@@ -29,7 +31,7 @@ using qz::QZResourceManager;
 constexpr const char* kUsage =
     "Usage: qzclient run [--settings FILE] [--server URL] [--data DIR] [--ca-file PEM] [--offline]\n"
     "                    [--clock sim|real] [--frames N] [--timeout SECONDS] [--confirm-after N]\n"
-    "                    [--status FILE] [--log-level error|warning|info]\n"
+    "                    [--status FILE] [--log-level error|warning|info] [--input FILE] [--screen WxH]\n"
     "\n"
     "Runs the client: the start scene, the boot sequence and the per-frame loop.\n"
     "\n"
@@ -45,6 +47,11 @@ constexpr const char* kUsage =
     "  --confirm-after N     N frames after the message panel appears, press its confirm button once\n"
     "  --status FILE         write the final state as one JSON object\n"
     "  --log-level LEVEL     error (default), warning or info\n"
+    "  --input FILE          scripted pointer and keyboard input: JSON lines\n"
+    "                        {\"frame\": N, \"type\": \"down\"|\"up\"|\"move\"|\"scroll\"|\"key\"|\"text\",\n"
+    "                         \"x\": ..., \"y\": ..., \"button\": ..., \"key\": ..., \"text\": ...}\n"
+    "                        in screen pixels from the bottom left (see docs/ui-templates.md)\n"
+    "  --screen WxH          the screen size the UI is laid out for (default 1280x720)\n"
     "\n"
     "The run ends with status 0 when the application quits or a limit is reached.\n";
 
@@ -56,6 +63,8 @@ struct RunOptions {
   double timeout = 0;
   std::optional<int> confirmAfter;
   std::optional<std::filesystem::path> status;
+  std::optional<std::filesystem::path> input;
+  int screenWidth = 1280, screenHeight = 720;
 };
 
 template <class N>
@@ -70,7 +79,7 @@ N ParseNumber(const std::string& text, const std::string& option) {
 RunOptions ParseOptions(const std::vector<std::string>& args) {
   engine::ArgParser parser(args,
                            {"settings", "server", "data", "ca-file", "clock", "frames", "timeout", "confirm-after",
-                            "status", "log-level"},
+                            "status", "log-level", "input", "screen"},
                            {"offline"});
   parser.ExpectPositional(0, 0, kUsage);
   RunOptions options;
@@ -86,6 +95,15 @@ RunOptions ParseOptions(const std::vector<std::string>& args) {
   if (auto timeout = parser.Value("timeout")) options.timeout = ParseNumber<double>(*timeout, "timeout");
   if (auto confirm = parser.Value("confirm-after")) options.confirmAfter = ParseNumber<int>(*confirm, "confirm-after");
   if (auto status = parser.Value("status")) options.status = *status;
+  if (auto input = parser.Value("input")) options.input = *input;
+  if (auto screen = parser.Value("screen")) {
+    auto x = screen->find('x');
+    if (x == std::string::npos) throw engine::UsageError("--screen needs WIDTHxHEIGHT, not '" + *screen + "'");
+    options.screenWidth = ParseNumber<int>(screen->substr(0, x), "screen");
+    options.screenHeight = ParseNumber<int>(screen->substr(x + 1), "screen");
+    if (options.screenWidth < 1 || options.screenHeight < 1 || options.screenWidth > 16384 || options.screenHeight > 16384)
+      throw engine::UsageError("--screen sizes must lie between 1 and 16384, not '" + *screen + "'");
+  }
   if (auto level = parser.Value("log-level")) {
     try {
       engine::Debug::SetLevel(engine::Debug::ParseLevel(*level));
@@ -179,6 +197,8 @@ int Run(const std::vector<std::string>& args) {
   }
 
   engine::FrameLoop loop(engine::FrameLoop::Options{.simulated = options.simulated});
+  engine::Screen::SetResolution(options.screenWidth, options.screenHeight);
+  if (options.input) engine::ui::ScriptedInput::Feed(engine::ui::ScriptedInput::LoadFile(*options.input));
   RegisterSceneTypes();
   qz::InstallClientBindings();
   engine::SceneManager::LoadSceneFile(engine::Application::builtinResourcesPath() / "StartScene.json");
