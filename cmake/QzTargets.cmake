@@ -1,14 +1,18 @@
-# qz_library(NAME [DIR folder] [EXCLUDE folder] [DEPS ...]): the static library
-# of one folder of src/ (src/NAME unless DIR says otherwise), built from every
-# .cpp below it except those below src/EXCLUDE.
+# qz_library(NAME [DIR folder] [EXCLUDE folder] [EXCLUDE_REGEX regex] [DEPS ...]):
+# the static library of one folder of src/ (src/NAME unless DIR says otherwise),
+# built from every .cpp below it except those below src/EXCLUDE and those whose
+# path matches EXCLUDE_REGEX.
 function(qz_library name)
-  cmake_parse_arguments(ARG "" "DIR;EXCLUDE" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;EXCLUDE;EXCLUDE_REGEX" "DEPS" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ${name})
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${ARG_DIR}/*.cpp)
   if(ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/src/${ARG_EXCLUDE}/")
+  endif()
+  if(ARG_EXCLUDE_REGEX)
+    list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE_REGEX}")
   endif()
   if(NOT sources)
     # A folder whose subsystem has not been written yet.
