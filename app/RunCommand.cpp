@@ -19,7 +19,9 @@
 #include "engine/render/Display.h"
 #include "engine/SceneManager.h"
 #include "engine/ui/CanvasDrawList.h"
+#include "engine/Screen.h"
 #include "engine/ui/EventSystem.h"
+#include "engine/ui/ScriptedInput.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/WidgetTypes.h"
@@ -35,7 +37,8 @@ using qz::QZResourceManager;
 constexpr const char* kUsage =
     "Usage: qzclient run [--server URL] [--data DIR] [--clock sim|real] [--frames N] [--timeout SECONDS]\n"
     "                    [--confirm-after N] [--status FILE] [--log-level error|warning|info]\n"
-    "                    [--screenshot FILE.png[@FRAME]]... [--screen WxH] [--window [--fps N]]\n"
+    "                    [--input FILE] [--screenshot FILE.png[@FRAME]]... [--screen WxH]\n"
+    "                    [--window [--fps N]]\n"
     "                    [settings options]";
 
 std::string Help() {
@@ -56,10 +59,15 @@ std::string Help() {
          "  --status FILE          write the final state as one JSON object\n"
          "  --log-level LEVEL      what the engine's log writes to standard error: error (default),\n"
          "                         warning or info (info adds a summary of the run at its end)\n"
+         "  --input FILE           scripted pointer and keyboard input: JSON lines\n"
+         "                         {\"frame\": N, \"type\": \"down\"|\"up\"|\"move\"|\"scroll\"|\"key\"|\"text\",\n"
+         "                          \"x\": ..., \"y\": ..., \"button\": ..., \"key\": ..., \"text\": ...}\n"
+         "                         in screen pixels from the bottom left (see docs/ui-templates.md)\n"
          "  --screenshot FILE.png[@FRAME]\n"
          "                         write the frame drawn after frame FRAME (counted from 1; without\n"
          "                         @FRAME the last frame) as a PNG file; repeatable\n"
-         "  --screen WxH           size of the frame drawn in pixels (default 1280x720)\n"
+         "  --screen WxH           the screen size: of the frame drawn and of the UI's layout\n"
+         "                         (default 1280x720)\n"
          "  --window               show the frames in an SDL2 window (needs a display; real clock);\n"
          "                         a person presses a fatal message's button there\n"
          "  --fps N                frames per second of the real clock (default 30)\n"
@@ -88,6 +96,7 @@ struct RunOptions {
   std::optional<int> confirmAfter;
   std::optional<std::filesystem::path> status;
   engine::render::DisplayOptions display;
+  std::optional<std::filesystem::path> input;
 };
 
 template <class N>
@@ -102,7 +111,7 @@ N ParseNumber(const std::string& text, const std::string& option) {
 engine::ArgParser ParseArguments(const std::vector<std::string>& args) {
   std::vector<std::string> valueOptions = qz::ClientSettings::ValueOptions();
   valueOptions.insert(valueOptions.end(),
-                      {"server", "data", "clock", "frames", "timeout", "confirm-after", "status", "log-level", "screen", "fps"});
+                      {"server", "data", "clock", "frames", "timeout", "confirm-after", "status", "log-level", "screen", "fps", "input"});
   std::vector<std::string> flagOptions = qz::ClientSettings::FlagOptions();
   flagOptions.insert(flagOptions.end(), {"help", "window"});
   return engine::ArgParser(args, valueOptions, flagOptions, {"screenshot"});
@@ -125,6 +134,7 @@ RunOptions ParseOptions(const engine::ArgParser& parser) {
   if (auto timeout = parser.Value("timeout")) options.timeout = ParseNumber<double>(*timeout, "timeout");
   if (auto confirm = parser.Value("confirm-after")) options.confirmAfter = ParseNumber<int>(*confirm, "confirm-after");
   if (auto status = parser.Value("status")) options.status = *status;
+  if (auto input = parser.Value("input")) options.input = *input;
   if (auto level = parser.Value("log-level")) {
     try {
       engine::Debug::SetLevel(engine::Debug::ParseLevel(*level));
@@ -232,6 +242,7 @@ int Run(const std::vector<std::string>& args) {
   engine::FrameLoop loop(engine::FrameLoop::Options{.simulated = options.simulated, .frameRate = options.display.fps});
   engine::render::Display display(options.display);
   display.set_drawListSource([] { return engine::ui::CanvasDrawList::Build(); });
+  if (options.input) engine::ui::ScriptedInput::Feed(engine::ui::ScriptedInput::LoadFile(*options.input));
   RegisterSceneTypes();
   qz::InstallClientBindings();
   engine::SceneManager::LoadSceneFile(engine::Application::builtinResourcesPath() / "StartScene.json");

@@ -13,13 +13,16 @@
 # classes links qz_NAME. Either library is an empty INTERFACE library while the
 # folder has no such files yet.
 function(qz_library name)
-  cmake_parse_arguments(ARG "" "DIR;EXCLUDE" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "DIR;EXCLUDE;EXCLUDE_REGEX" "DEPS" ${ARGN})
   if(NOT ARG_DIR)
     set(ARG_DIR ${name})
   endif()
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/${ARG_DIR}/*.cpp)
   if(ARG_EXCLUDE)
     list(FILTER sources EXCLUDE REGEX "^${PROJECT_SOURCE_DIR}/src/${ARG_EXCLUDE}/")
+  endif()
+  if(ARG_EXCLUDE_REGEX)
+    list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE_REGEX}")
   endif()
   set(bindings ${sources})
   list(FILTER bindings INCLUDE REGEX "_lua\\.cpp$")

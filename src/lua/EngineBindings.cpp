@@ -5,6 +5,7 @@
 #include "engine/Transform.h"
 #include "lua/LuaBindings.h"
 #include "lua/binding/Binding.h"
+#include "lua/binding/ComponentTypes.h"
 
 namespace qz {
 namespace {
@@ -21,6 +22,23 @@ int IsAlive(lua_State* L) {
   return 1;
 }
 
+// GameObject:AddComponent(type) and GetComponent(type): type is a component
+// class table (Engine.UI.Text) or its full name.
+int ComponentCall(lua_State* L, bool add) {
+  auto& registry = BindingRegistry::From(L);
+  auto* object = static_cast<GameObject*>(registry.CheckObject(L, 1, registry.ClassOf<GameObject>()));
+  const ComponentTypes::Type* type = ComponentTypes::At(L, 2);
+  if (type == nullptr)
+    throw BindingError(std::string("GameObject.") + (add ? "AddComponent" : "GetComponent") +
+                       ": argument #2 is no component class that scripts may use");
+  Component* component = add ? type->add(*object) : type->get(*object);
+  if (component == nullptr) {
+    lua_pushnil(L);
+    return 1;
+  }
+  return PushResult(registry, L, component);
+}
+
 void RegisterObjects(BindingRegistry& registry) {
   registry.Class<Object>("Engine.Object")
       .Property("name", [](const Object& o) { return o.name(); }, [](Object& o, std::string name) { o.set_name(std::move(name)); })
@@ -33,6 +51,8 @@ void RegisterObjects(BindingRegistry& registry) {
       .Method("Find", [](std::string_view name) { return GameObject::Find(name); })
       .Method("DontDestroyOnLoad", [](GameObject* o) { GameObject::DontDestroyOnLoad(o); })
       .Method("SetActive", &GameObject::SetActive)
+      .RawMethod("AddComponent", [](lua_State* L) { return ComponentCall(L, true); })
+      .RawMethod("GetComponent", [](lua_State* L) { return ComponentCall(L, false); })
       .Property("transform", &GameObject::transform)
       .Property("activeSelf", &GameObject::activeSelf)
       .Property("activeInHierarchy", &GameObject::activeInHierarchy)
@@ -88,6 +108,7 @@ void RegisterFacts(BindingRegistry& registry) {
 void RegisterEngineBindings(BindingRegistry& registry) {
   RegisterObjects(registry);
   RegisterFacts(registry);
+  RegisterEngineUIBindings(registry);
 }
 
 }  // namespace qz

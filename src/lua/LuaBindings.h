@@ -5,10 +5,12 @@ namespace qz {
 class BindingRegistry;
 
 // Engine classes under "Engine.": Object, GameObject, Component, Transform,
-// Behaviour, Application, Debug, Time.
+// Behaviour, Application, Debug, Time, and the UI layer's under "Engine.UI."
+// (RegisterEngineUIBindings, in src/engine/ui/UIBindings_lua.cpp).
 void RegisterEngineBindings(BindingRegistry& registry);
 // Engine.Texture2D, Engine.FilterMode and Engine.Sprite, unless registered already.
 void RegisterTexture2DBindings(BindingRegistry& registry);
+void RegisterEngineUIBindings(BindingRegistry& registry);
 // Manager, View and ClientHost.LuaManager (needs the engine bindings).
 void RegisterLuaManagerBindings(BindingRegistry& registry);
 

@@ -5,6 +5,7 @@
 #include "engine/Debug.h"
 #include "engine/GameObject.h"
 #include "engine/SceneManager.h"
+#include "engine/ui/WidgetTypes.h"
 
 namespace qz {
 
@@ -29,10 +30,7 @@ void UISlider::NotifyListeners() {
 
 void UISlider::RegisterComponentType() {
   engine::ComponentRegistry::Register("UISlider", [](engine::GameObject& object, const nlohmann::json& properties) {
-    auto* slider = object.AddComponent<UISlider>();
-    slider->SetRange(properties.value("minValue", 0.0f), properties.value("maxValue", 1.0f));
-    slider->set_wholeNumbers(properties.value("wholeNumbers", false));
-    slider->SetValueWithoutNotify(properties.value("value", slider->minValue()));
+    engine::ui::ApplySliderTemplate(*object.AddComponent<UISlider>(), object, properties);
   });
 }
 

@@ -229,10 +229,40 @@ TEST_F(RunTest, FrameLimitEndsARunningGameWithZero) {
   EXPECT_EQ(err_, "");
 }
 
+TEST_F(RunTest, ScriptedTapsPressTheConfirmButtonWhereTheScreenShowsIt) {
+  // No listing on the server: the message panel waits for its confirm button, which quits.
+  // At 2560 x 1440 the 1280 x 720 canvas scales by 2: the button's centre (640, 250) is at (1280, 500).
+  struct Case {
+    const char* name;
+    int x, y;
+    bool quit;
+  };
+  const Case cases[] = {{"on the button", 1280, 500, true}, {"where the button would be unscaled", 640, 250, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string script;
+    for (int frame = 20; frame < 200; frame += 20)
+      for (const char* type : {"down", "up"})
+        script += "{\"frame\": " + std::to_string(frame + (type[0] == 'u')) + ", \"type\": \"" + type +
+                  "\", \"x\": " + std::to_string(c.x) + ", \"y\": " + std::to_string(c.y) + "}\n";
+    auto input = status_.path() / "input.jsonl";
+    testsupport::WriteFile(input, script);
+    ASSERT_EQ(RunClient("--clock sim --frames 240 --screen 2560x1440 --input " + input.string()), 0);
+    EXPECT_EQ(Status()["message"]["text"], QZResourceManager::ERRORTEXT_CONTENT_FTP);
+    EXPECT_EQ(Status()["quit"], c.quit);
+  }
+}
+
 TEST_F(RunTest, BadOptionsAreUsageErrors) {
+  EXPECT_EQ(RunClient("--screen 100"), 2);
+  EXPECT_EQ(RunClient("--screen 0x100"), 2);
   EXPECT_EQ(RunClient("--clock fast"), 2);
   EXPECT_EQ(RunClient("--frames many"), 2);
   EXPECT_EQ(RunClient("extra-argument"), 2);
+  auto input = status_.path() / "bad.jsonl";
+  testsupport::WriteFile(input, "{\"frame\": 1, \"type\": \"fly\"}\n");
+  EXPECT_EQ(RunClient("--input " + input.string()), 1) << "a bad input file fails the run";
+  EXPECT_EQ(RunClient("--input " + (status_.path() / "missing.jsonl").string()), 1);
 }
 
 // Without --data, each update server gets its own folder in the user's data folder.

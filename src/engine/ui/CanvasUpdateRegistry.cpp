@@ -7,6 +7,7 @@
 #include "engine/SceneManager.h"
 #include "engine/Screen.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EventSystem.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutInterfaces.h"
@@ -102,7 +103,10 @@ void CanvasUpdateRegistry::Install() {
   static bool installed = false;
   if (installed) return;
   installed = true;
-  FrameLoop::AddBeforeRenderHook(&CanvasUpdateRegistry::PerformUpdate);
+  FrameLoop::AddBeforeRenderHook([] {
+    EventSystem::ProcessInput();
+    PerformUpdate();
+  });
 }
 
 }  // namespace engine::ui

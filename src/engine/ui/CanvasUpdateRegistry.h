@@ -22,7 +22,8 @@ class CanvasUpdateRegistry {
   static std::vector<Canvas*> RootCanvases();
   // How many times layout has run since the process started.
   static std::uint64_t layoutRebuildCount() { return layoutRebuildCount_; }
-  // Hooks PerformUpdate into the frame loop (once; later calls do nothing).
+  // Hooks the frame's input (EventSystem::ProcessInput) and PerformUpdate
+  // into the frame loop (once; later calls do nothing).
   static void Install();
 
  private:

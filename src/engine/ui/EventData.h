@@ -59,7 +59,14 @@ class PointerEventData : public BaseEventData {
   InputButton button = InputButton::Left;
   int clickCount = 0;
   RaycastResult pointerCurrentRaycast;  // what the ray hit first
-  GameObject* pointerPress = nullptr;
+  RaycastResult pointerPressRaycast;    // what it hit when the button went down
+  GameObject* pointerPress = nullptr;   // the object that took the press
+  GameObject* pointerEnter = nullptr;   // the object the pointer is over
+  GameObject* pointerDrag = nullptr;    // the object that takes drag events
+  bool dragging = false;
+  bool eligibleForClick = false;
+  bool useDragThreshold = true;
+  double clickTime = 0;                 // unscaled time of the last click
 };
 
 enum class MoveDirection : std::uint8_t { Left = 0, Up = 1, Right = 2, Down = 3, None = 4 };

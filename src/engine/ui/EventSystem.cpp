@@ -6,7 +6,9 @@
 #include "engine/FrameLoop.h"
 #include "engine/GameObject.h"
 #include "engine/SceneManager.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/InputModule.h"
 
 namespace engine::ui {
 namespace {
@@ -95,30 +97,30 @@ bool IsLive(const Component& component) {
   return true;
 }
 
-bool ContainsPoint(const RectTransform& rect, Vector2 point) {
-  auto corners = rect.GetWorldCorners();
-  float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
-  for (const auto& corner : corners) {
-    minX = std::min(minX, corner.x);
-    maxX = std::max(maxX, corner.x);
-    minY = std::min(minY, corner.y);
-    maxY = std::max(maxY, corner.y);
-  }
-  return point.x >= minX && point.x <= maxX && point.y >= minY && point.y <= maxY;
-}
+struct Hit {
+  int sortOrder;
+  int order;
+  GameObject* object;
+};
 
-void CollectHits(GameObject& object, Vector2 position, int& order, std::vector<RaycastResult>& hits) {
+void CollectHits(GameObject& object, Vector2 position, int sortOrder, int& order, std::vector<Hit>& hits) {
   if (!object.activeInHierarchy()) return;
+  if (auto* canvas = object.GetComponent<Canvas>(); canvas && canvas->isActiveAndEnabled())
+    sortOrder = canvas->sortOrder();
   ++order;
-  const RectTransform* rect = object.rectTransform();
   for (Graphic* graphic : object.GetComponents<Graphic>()) {
-    if (graphic->raycastTarget() && graphic->isActiveAndEnabled() && rect && ContainsPoint(*rect, position)) {
-      hits.push_back({&object, order});
+    if (graphic->raycastTarget() && graphic->isActiveAndEnabled() && graphic->Raycast(position)) {
+      hits.push_back({sortOrder, order, &object});
       break;
     }
   }
   auto children = object.transform()->children();
-  for (auto& child : children) CollectHits(*child, position, order, hits);
+  for (auto& child : children) CollectHits(*child, position, sortOrder, order, hits);
+}
+
+std::weak_ptr<GameObject>& Selected() {
+  static std::weak_ptr<GameObject> selected;
+  return selected;
 }
 
 Vector2 Centre(GameObject& target) {
@@ -161,13 +163,50 @@ GameObject* EventSystem::ExecuteHierarchy(GameObject* target, EventTriggerType k
   return nullptr;
 }
 
+GameObject* EventSystem::GetEventHandler(GameObject* target, EventTriggerType kind) {
+  for (GameObject* object = target; object != nullptr;) {
+    if (CanHandle(object, kind)) return object;
+    Transform* parent = object->transform()->parent();
+    object = parent ? parent->gameObject() : nullptr;
+  }
+  return nullptr;
+}
+
 std::vector<RaycastResult> EventSystem::RaycastAll(Vector2 position) {
-  std::vector<RaycastResult> hits;
+  std::vector<Hit> hits;
   int order = 0;
   auto roots = SceneManager::Roots();
-  for (auto& root : roots) CollectHits(*root, position, order, hits);
-  std::stable_sort(hits.begin(), hits.end(), [](const RaycastResult& a, const RaycastResult& b) { return a.depth > b.depth; });
-  return hits;
+  for (auto& root : roots) CollectHits(*root, position, 0, order, hits);
+  std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+    return a.sortOrder != b.sortOrder ? a.sortOrder > b.sortOrder : a.order > b.order;
+  });
+  std::vector<RaycastResult> results;
+  for (const Hit& hit : hits) results.push_back({hit.object, hit.order});
+  return results;
+}
+
+GameObject* EventSystem::currentSelectedGameObject() {
+  auto selected = Selected().lock();
+  if (!selected || selected->destroyed()) return nullptr;
+  return selected.get();
+}
+
+void EventSystem::SetSelectedGameObject(GameObject* selected, const std::shared_ptr<BaseEventData>& data) {
+  GameObject* previous = currentSelectedGameObject();
+  if (previous == selected) return;
+  auto event = data ? data : std::make_shared<BaseEventData>();
+  Selected().reset();
+  if (previous) Execute(previous, EventTriggerType::Deselect, event);
+  if (selected) Selected() = std::static_pointer_cast<GameObject>(selected->shared_from_this());
+  if (selected) Execute(selected, EventTriggerType::Select, event);
+}
+
+void EventSystem::Feed(const InputEvent& event) { InputModule::Instance().Enqueue(event); }
+void EventSystem::ProcessInput() { InputModule::Instance().Process(); }
+
+void EventSystem::ResetInput() {
+  InputModule::Instance().Reset();
+  Selected().reset();
 }
 
 bool EventSystem::Tap(GameObject* target) {

@@ -34,6 +34,12 @@ Canvas* Graphic::canvas() const {
   return found;
 }
 
+void Graphic::set_tintColor(Color tint) {
+  if (tint == tint_) return;
+  tint_ = tint;
+  tintChanged_ = true;
+}
+
 void Graphic::SetVerticesDirty() {
   verticesDirty_ = true;
   auto callbacks = dirtyVerticesCallbacks_;  // a callback may register another
@@ -79,13 +85,20 @@ void Graphic::MapToCanvas() {
   mesh_.indices = localMesh_.indices;
   mesh_.vertices.resize(localMesh_.vertices.size());
   const UIAffine& map = placement_.toCanvas;
+  bool tinted = !(tint_ == Color{1, 1, 1, 1});
+  Color32 tint = ToColor32(tint_);
+  auto scale = [](unsigned char c, unsigned char t) { return static_cast<unsigned char>((c * t + 127) / 255); };
   for (std::size_t i = 0; i < localMesh_.vertices.size(); ++i) {
     const UIVertex& local = localMesh_.vertices[i];
     UIVertex& placed = mesh_.vertices[i];
     placed = local;
     Vector2 p = map.Apply({local.position.x, local.position.y});
     placed.position = {p.x, p.y, local.position.z};
+    if (tinted)
+      placed.color = {scale(local.color.r, tint.r), scale(local.color.g, tint.g), scale(local.color.b, tint.b),
+                      scale(local.color.a, tint.a)};
   }
+  tintChanged_ = false;
 }
 
 bool Graphic::UpdateGeometry(const UIPlacement& placement) {
@@ -99,13 +112,13 @@ bool Graphic::UpdateGeometry(const UIPlacement& placement) {
     verticesDirty_ = false;
     BuildLocalMesh(placement.rect);
   }
-  if (rebuild || moved) MapToCanvas();
+  if (rebuild || moved || tintChanged_) MapToCanvas();
   built_ = true;
   return rebuild;
 }
 
 bool Graphic::Raycast(Vector2 screenPoint) const {
-  if (!placement_.Contains(screenPoint)) return false;
+  if (!PlacementOf(*transform()).Contains(screenPoint)) return false;
   bool groupsDone = false;
   for (Transform* t = transform(); t != nullptr; t = t->parent()) {
     GameObject* object = t->gameObject();

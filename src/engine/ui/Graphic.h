@@ -81,6 +81,11 @@ class Graphic : public Behaviour {
   void OnEnable() override;
   void OnDisable() override;
 
+  // A colour multiplied into the built mesh (selectables' colour tint);
+  // changing it maps the mesh again without rebuilding it.
+  Color tintColor() const { return tint_; }
+  void set_tintColor(Color tint);
+
   // The colour as vertices carry it.
   static Color32 ToColor32(Color color);
 
@@ -101,6 +106,8 @@ class Graphic : public Behaviour {
   std::shared_ptr<Material> material_;
   bool verticesDirty_ = true;
   bool built_ = false;
+  bool tintChanged_ = false;
+  Color tint_{1, 1, 1, 1};
   int depth_ = 0;
   UIPlacement placement_;
   UIMesh localMesh_;

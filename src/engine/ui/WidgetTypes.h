@@ -1,14 +1,24 @@
 #pragma once
 
+#include <nlohmann/json.hpp>
+
+namespace engine {
+class GameObject;
+}
+
 namespace engine::ui {
 
-// Registers the widget types "Text", "Image", "RawImage" and "Slider" for
-// scene templates. Their template properties:
-//   all graphics: "color" [r, g, b, a], "raycastTarget" bool
-//   Text: "text", "fontSize"
-//   RawImage: "uvRect" [x, y, width, height]
-//   Slider: "minValue", "maxValue", "wholeNumbers", "value"
-// Safe to call more than once.
+class Slider;
+
+// Registers the UI's component types for scene templates: Canvas,
+// CanvasScaler, CanvasGroup, Image, RawImage, Text, Mask, RectMask2D,
+// Shadow, Outline, LayoutElement, HorizontalLayoutGroup, VerticalLayoutGroup,
+// GridLayoutGroup, ContentSizeFitter, Button, Toggle, ToggleGroup, Slider,
+// Dropdown, InputField and ScrollRect, with their properties as
+// docs/ui-templates.md lists them; and hooks the UI pass into the frame
+// loop. Safe to call more than once.
 void RegisterWidgetTypes();
+// Applies the "Slider" template properties (for components derived from it).
+void ApplySliderTemplate(Slider& slider, GameObject& object, const nlohmann::json& properties);
 
 }  // namespace engine::ui

@@ -1,0 +1,68 @@
+// Graphics, images, masks and mesh effects for scripts.
+#include "engine/Texture2D.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Mask.h"
+#include "engine/ui/RawImage.h"
+#include "engine/ui/Shadow.h"
+#include "lua/binding/Binding.h"
+#include "lua/binding/ComponentTypes.h"
+
+namespace qz {
+
+using namespace engine::ui;
+
+void RegisterGraphicBindings(BindingRegistry& registry) {
+  registry.Class<Graphic, engine::Behaviour>("Engine.UI.Graphic")
+      .Method("SetVerticesDirty", &Graphic::SetVerticesDirty)
+      .Method("SetLayoutDirty", &Graphic::SetLayoutDirty)
+      .Method("SetAllDirty", &Graphic::SetAllDirty)
+      .Property("raycastTarget", &Graphic::raycastTarget, &Graphic::set_raycastTarget)
+      .Property("maskable", &Graphic::maskable, &Graphic::set_maskable)
+      .Property("rectTransform", &Graphic::rectTransform)
+      .Property("canvas", &Graphic::canvas)
+      .Property("depth", &Graphic::depth);
+  registry.Class<Image, Graphic>("Engine.UI.Image")
+      .Method("SetNativeSize", &Image::SetNativeSize)
+      .Property("type", &Image::type, &Image::set_type)
+      .Property("fillMethod", &Image::fillMethod, &Image::set_fillMethod)
+      .Property("fillAmount", &Image::fillAmount, &Image::set_fillAmount)
+      .Property("fillClockwise", &Image::fillClockwise, &Image::set_fillClockwise)
+      .Property("fillOrigin", &Image::fillOrigin, &Image::set_fillOrigin)
+      .Property("fillCenter", &Image::fillCenter, &Image::set_fillCenter)
+      .Property("preserveAspect", &Image::preserveAspect, &Image::set_preserveAspect)
+      .Property("pixelsPerUnitMultiplier", &Image::pixelsPerUnitMultiplier, &Image::set_pixelsPerUnitMultiplier)
+      .Property("preferredWidth", [](const Image& i) { return i.preferredWidth(); })
+      .Property("preferredHeight", [](const Image& i) { return i.preferredHeight(); });
+  registry.Class<RawImage, Graphic>("Engine.UI.RawImage").Method("SetNativeSize", &RawImage::SetNativeSize);
+  registry.Class<Mask, engine::Behaviour>("Engine.UI.Mask")
+      .Property("showMaskGraphic", &Mask::showMaskGraphic, &Mask::set_showMaskGraphic)
+      .Property("graphic", &Mask::graphic);
+  registry.Class<RectMask2D, engine::Behaviour>("Engine.UI.RectMask2D");
+  registry.Class<BaseMeshEffect, engine::Behaviour>("Engine.UI.BaseMeshEffect").Property("graphic", &BaseMeshEffect::graphic);
+  registry.Class<Shadow, BaseMeshEffect>("Engine.UI.Shadow")
+      .Property("useGraphicAlpha", &Shadow::useGraphicAlpha, &Shadow::set_useGraphicAlpha);
+  registry.Class<Outline, Shadow>("Engine.UI.Outline");
+
+  // Enumerations nested in a class's name come after the class.
+  registry.Enum<Image::Type>("Engine.UI.Image.Type")
+      .Value("Simple", Image::Type::Simple).Value("Sliced", Image::Type::Sliced)
+      .Value("Tiled", Image::Type::Tiled).Value("Filled", Image::Type::Filled);
+  registry.Enum<Image::FillMethod>("Engine.UI.Image.FillMethod")
+      .Value("Horizontal", Image::FillMethod::Horizontal).Value("Vertical", Image::FillMethod::Vertical)
+      .Value("Radial90", Image::FillMethod::Radial90).Value("Radial180", Image::FillMethod::Radial180)
+      .Value("Radial360", Image::FillMethod::Radial360);
+
+  ComponentTypes::Register<Image>("Engine.UI.Image");
+  ComponentTypes::Register<RawImage>("Engine.UI.RawImage");
+  ComponentTypes::Register<Mask>("Engine.UI.Mask");
+  ComponentTypes::Register<RectMask2D>("Engine.UI.RectMask2D");
+  ComponentTypes::Register<Shadow>("Engine.UI.Shadow");
+  ComponentTypes::Register<Outline>("Engine.UI.Outline");
+  ComponentTypes::Add({"Engine.UI.Graphic", nullptr, [](engine::GameObject& o) -> engine::Component* {
+                         return o.GetComponent<Graphic>();
+                       }});
+}
+
+}  // namespace qz

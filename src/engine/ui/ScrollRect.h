@@ -1,0 +1,92 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "engine/Component.h"
+#include "engine/Math.h"
+#include "engine/ui/EventHandlers.h"
+
+namespace engine {
+class GameObject;
+class RectTransform;
+}  // namespace engine
+
+namespace engine::ui {
+
+// Moves a content rectangle inside a viewport by dragging and scrolling.
+// Unrestricted lets it go anywhere; Elastic lets a drag pull it past the
+// edges (with growing resistance) and springs it back in elasticity seconds;
+// Clamped keeps it inside. Released with speed, it keeps moving (inertia),
+// slowing by decelerationRate per second, and stops below 1 unit per second.
+// Every change of the content's position calls the value-changed listeners
+// with normalizedPosition (0 at the left / bottom end, 1 at the right / top).
+// The physics steps in LateUpdate on unscaled time.
+class ScrollRect : public Behaviour,
+                   public IInitializePotentialDragHandler,
+                   public IBeginDragHandler,
+                   public IDragHandler,
+                   public IEndDragHandler,
+                   public IScrollHandler {
+ public:
+  enum class MovementType { Unrestricted = 0, Elastic = 1, Clamped = 2 };
+  using ValueChanged = std::function<void(Vector2)>;
+
+  bool horizontal = true;
+  bool vertical = true;
+  MovementType movementType = MovementType::Elastic;
+  float elasticity = 0.1f;
+  bool inertia = true;
+  float decelerationRate = 0.135f;
+  float scrollSensitivity = 1;
+
+  RectTransform* content() const;
+  void set_content(RectTransform* content);
+  // The viewport: the one set, else this object's rectangle.
+  RectTransform* viewport() const;
+  void set_viewport(RectTransform* viewport);
+  Vector2 velocity() const { return velocity_; }
+  void set_velocity(Vector2 velocity) { velocity_ = velocity; }
+  void StopMovement() { velocity_ = {}; }
+  bool dragging() const { return dragging_; }
+
+  Vector2 normalizedPosition() const { return {horizontalNormalizedPosition(), verticalNormalizedPosition()}; }
+  void set_normalizedPosition(Vector2 position);
+  float horizontalNormalizedPosition() const { return NormalizedPosition(0); }
+  void set_horizontalNormalizedPosition(float value) { SetNormalizedPosition(value, 0); }
+  float verticalNormalizedPosition() const { return NormalizedPosition(1); }
+  void set_verticalNormalizedPosition(float value) { SetNormalizedPosition(value, 1); }
+
+  void AddValueChangedListener(ValueChanged listener) { onValueChanged_.push_back(std::move(listener)); }
+  void RemoveAllValueChangedListeners() { onValueChanged_.clear(); }
+
+  void OnInitializePotentialDrag(const PointerData& data) override;
+  void OnBeginDrag(const PointerData& data) override;
+  void OnDrag(const PointerData& data) override;
+  void OnEndDrag(const PointerData& data) override;
+  void OnScroll(const PointerData& data) override;
+  void LateUpdate() override;
+  void OnDisable() override;
+
+ private:
+  struct Bounds {
+    Vector2 min, max;
+    Vector2 size() const { return max - min; }
+  };
+  Bounds ViewBounds() const;
+  Bounds ContentBounds() const;
+  Vector2 CalculateOffset(Vector2 delta) const;
+  void SetContentAnchoredPosition(Vector2 position);
+  float NormalizedPosition(int axis) const;
+  void SetNormalizedPosition(float value, int axis);
+  bool LocalCursor(Vector2 screen, Vector2& local) const;
+
+  std::weak_ptr<GameObject> content_, viewport_;
+  Vector2 velocity_{};
+  bool dragging_ = false;
+  Vector2 pointerStart_{}, contentStart_{}, previousPosition_{};
+  std::vector<ValueChanged> onValueChanged_;
+};
+
+}  // namespace engine::ui

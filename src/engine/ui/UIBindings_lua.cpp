@@ -1,0 +1,27 @@
+// The UI layer's classes as scripts see them, under "Engine.UI." (and
+// Engine.RectTransform), registered from this one place; the members live in
+// the *_lua.cpp files beside their classes. Vector- and colour-typed
+// members wait for the binding of those value types.
+#include "engine/Transform.h"
+#include "lua/LuaBindings.h"
+#include "lua/binding/Binding.h"
+
+namespace qz {
+
+void RegisterGraphicBindings(BindingRegistry& registry);
+void RegisterTextBindings(BindingRegistry& registry);
+void RegisterCanvasBindings(BindingRegistry& registry);
+void RegisterLayoutBindings(BindingRegistry& registry);
+void RegisterSelectableBindings(BindingRegistry& registry);
+
+void RegisterEngineUIBindings(BindingRegistry& registry) {
+  registry.Class<engine::RectTransform, engine::Transform>("Engine.RectTransform")
+      .Method("SetSizeWithCurrentAnchors", &engine::RectTransform::SetSizeWithCurrentAnchors);
+  RegisterGraphicBindings(registry);
+  RegisterTextBindings(registry);
+  RegisterCanvasBindings(registry);
+  RegisterLayoutBindings(registry);
+  RegisterSelectableBindings(registry);
+}
+
+}  // namespace qz
