@@ -247,7 +247,9 @@ TEST_F(RunTest, ScriptedTapsPressTheConfirmButtonWhereTheScreenShowsIt) {
                   "\", \"x\": " + std::to_string(c.x) + ", \"y\": " + std::to_string(c.y) + "}\n";
     auto input = status_.path() / "input.jsonl";
     testsupport::WriteFile(input, script);
-    ASSERT_EQ(RunClient("--clock sim --frames 240 --screen 2560x1440 --input " + input.string()), 0);
+    // --confirm-after keeps the headless run going past the message, far longer than the taps take;
+    // a run that showed a fatal message ends with 3 either way.
+    ASSERT_EQ(RunClient("--clock sim --frames 240 --confirm-after 1000 --screen 2560x1440 --input " + input.string()), 3);
     EXPECT_EQ(Status()["message"]["text"], QZResourceManager::ERRORTEXT_CONTENT_FTP);
     EXPECT_EQ(Status()["quit"], c.quit);
   }
