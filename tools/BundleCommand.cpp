@@ -9,10 +9,13 @@
 #include <nlohmann/json.hpp>
 
 #include "Commands.h"
+#include "Usage.h"
+#include "compression/ByteSink.h"
 #include "engine/AssetBundleFile.h"
 #include "engine/CommandLine.h"
 #include "engine/FileError.h"
 #include "engine/SafePath.h"
+#include "publish/AssetCheck.h"
 
 namespace {
 
@@ -45,22 +48,17 @@ std::string AssetNameOf(const fs::path& file, const fs::path& base) {
   return name;
 }
 
-// Written to a temporary name first, so an interrupted run leaves no half bundle.
+// Written to a unique temporary name first, so an interrupted run leaves no
+// half bundle and no file of the user's is touched.
 void WriteAtomically(const fs::path& out, const std::vector<std::uint8_t>& bytes) {
   if (out.has_parent_path()) fs::create_directories(out.parent_path());
-  const fs::path temporary = out.string() + ".tmp";
-  {
-    std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
-    if (!stream) throw std::runtime_error("cannot write " + engine::FileError::Describe(errno, temporary));
-    stream.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    stream.flush();
-    if (!stream) throw std::runtime_error("cannot write " + engine::FileError::Describe(errno, temporary));
-  }
-  fs::rename(temporary, out);
+  qz::FileSink sink = qz::FileSink::Unique(out);
+  sink.Write(bytes);
+  sink.Commit();
 }
 
 int Create(const engine::ArgParser& args) {
-  args.ExpectPositional(2, SIZE_MAX, kUsage);
+  qzpack::ExpectArguments(args, "bundle create", {"OUT", "FILE..."});
   const fs::path out = args.Positional().front();
   const fs::path base = args.ValueOr("base", fs::current_path().string());
   const std::string bundleName = args.ValueOr("name", out.stem().string());
@@ -68,7 +66,10 @@ int Create(const engine::ArgParser& args) {
   for (std::size_t i = 1; i < args.Positional().size(); ++i) {
     const fs::path file = args.Positional()[i];
     const std::string name = AssetNameOf(file, base);
-    assets.push_back({name, engine::AssetBundleFile::KindOfFileName(name), ReadWhole(file)});
+    const engine::AssetKind kind = engine::AssetBundleFile::KindOfFileName(name);
+    std::vector<std::uint8_t> bytes = ReadWhole(file);
+    qz::AssetCheck::Check(file, kind, bytes);
+    assets.push_back({name, kind, std::move(bytes)});
   }
   const auto bytes = engine::AssetBundleFile::Write(bundleName, args.Values("dependency"), assets);
   WriteAtomically(out, bytes);
@@ -78,7 +79,7 @@ int Create(const engine::ArgParser& args) {
 }
 
 int List(const engine::ArgParser& args) {
-  args.ExpectPositional(1, 1, kUsage);
+  qzpack::ExpectArguments(args, "bundle list", {"BUNDLE"});
   const auto file = engine::AssetBundleFile::ReadFile(args.Positional().front());
   if (args.Has("json")) {
     nlohmann::ordered_json json;
@@ -100,7 +101,7 @@ int List(const engine::ArgParser& args) {
 }
 
 int Run(const std::vector<std::string>& rawArgs) {
-  if (rawArgs.empty()) throw engine::UsageError(kUsage);
+  if (rawArgs.empty()) throw engine::UsageError("bundle: the action is missing (create or list)");
   if (rawArgs.front() == "--help" || rawArgs.front() == "-h") {
     std::cout << kUsage << "\n";
     return 0;
@@ -113,7 +114,7 @@ int Run(const std::vector<std::string>& rawArgs) {
   }
   if (action == "create") return Create(engine::ArgParser(rest, {"name", "base"}, {}, {"dependency"}));
   if (action == "list") return List(engine::ArgParser(rest, {}, {"json"}));
-  throw engine::UsageError("unknown bundle action '" + action + "'\n" + kUsage);
+  throw engine::UsageError("bundle: unknown action '" + action + "' (create or list)");
 }
 
 }  // namespace
