@@ -100,7 +100,9 @@ TEST_F(RunTest, BootsToTheGameLoop) {
   EXPECT_EQ(status["resourceVersion"], "9");
   EXPECT_EQ(status["quit"], true);
   EXPECT_EQ(status["message"]["visible"], false);
-  EXPECT_EQ(status["loading"]["visible"], true);
+  // As the frame left it: the boot's loading is done.
+  EXPECT_EQ(status["loading"]["visible"], false);
+  EXPECT_EQ(status["loading"]["progress"], 1.0);
   EXPECT_EQ(testsupport::ReadFile(data_ / "Lua/Logic/Game.lua"), kGame);
   EXPECT_EQ(testsupport::ReadFile(data_ / "started.txt"), "\xEF\xBB\xBFyes");
   EXPECT_EQ(testsupport::ReadFile(data_ / "network.txt"), "\xEF\xBB\xBFup");
