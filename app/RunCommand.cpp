@@ -6,7 +6,9 @@
 #include <nlohmann/json.hpp>
 
 #include "DataFolder.h"
+#include "ProgressBar.h"
 #include "RunOutcome.h"
+#include "RunSummary.h"
 #include "boot/ClientBindings.h"
 #include "boot/Main.h"
 #include "download/ClientSettings.h"
@@ -211,6 +213,8 @@ int Run(const std::vector<std::string>& args) {
   engine::SceneManager::LoadSceneFile(engine::Application::builtinResourcesPath() / "StartScene.json");
 
   RunOutcome outcome;
+  RunSummary summary;
+  std::optional<ProgressBar> progress(std::in_place);
   ConfirmPresser presser(options.confirmAfter);
   bool stoppedForMessage = false;
   engine::FrameLoop::Limits limits;
@@ -221,11 +225,15 @@ int Run(const std::vector<std::string>& args) {
   limits.until = [&] {
     presser.AfterFrame();
     outcome.AfterFrame();
+    progress->AfterFrame();
+    summary.AfterFrame();
     stoppedForMessage = outcome.fatalMessageShown() && (!options.confirmAfter || presser.pressed());
     return stoppedForMessage;
   };
   int frames = loop.Run(limits);
+  progress.reset();
   if (options.status) WriteStatus(*options.status, frames);
+  if (engine::Debug::Level() == engine::LogType::Info) std::cerr << "qzclient: " << summary.Line(frames) << "\n";
   const bool timedOut = options.timeout > 0 && !stoppedForMessage && !engine::Application::isQuitRequested() &&
                         !(options.frames > 0 && frames >= options.frames);
   int status = outcome.ExitStatus(timedOut);

@@ -109,6 +109,22 @@ TEST_F(RunTest, BootsToTheGameLoop) {
   EXPECT_EQ(testsupport::ReadFile(data_ / "updates.txt"), "\xEF\xBB\xBF" "5");
 }
 
+TEST_F(RunTest, InfoLevelEndsWithASummaryAndNoProgressBarWithoutATerminal) {
+  PublishGame("9");
+  ASSERT_EQ(RunClient("--log-level info"), 0) << err_;
+  // The list's three lines (two scripts and the empty last line) are checked.
+  EXPECT_EQ(LastErrorLine().rfind("qzclient: resource version 9; scripts: 3 checked, 2 fetched, 0 failed; ", 0), 0u)
+      << err_;
+  EXPECT_NE(LastErrorLine().find(" frames in "), std::string::npos) << err_;
+  EXPECT_EQ(err_.find('\r'), std::string::npos) << "a progress bar without a terminal";
+  // A second run finds its scripts in place and fetches none.
+  ASSERT_EQ(RunClient("--log-level info"), 0) << err_;
+  EXPECT_NE(LastErrorLine().find("scripts: 3 checked, 0 fetched, 0 failed"), std::string::npos) << err_;
+  // At the default level, a good run writes nothing.
+  ASSERT_EQ(RunClient(""), 0);
+  EXPECT_EQ(err_, "");
+}
+
 TEST_F(RunTest, SimulatedClockBootsToo) {
   PublishGame("9");
   ASSERT_EQ(RunClient("--clock sim"), 0);
