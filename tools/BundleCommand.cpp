@@ -100,6 +100,14 @@ int List(const engine::ArgParser& args) {
   return 0;
 }
 
+// The options of each action; an action's options are parsed before its
+// --help is honoured, so that an unknown one is a usage error either way.
+engine::ArgParser ParseAction(const std::string& action, const std::vector<std::string>& rest) {
+  if (action == "create") return engine::ArgParser(rest, {"name", "base"}, {"help"}, {"dependency"});
+  if (action == "list") return engine::ArgParser(rest, {}, {"json", "help"});
+  throw engine::UsageError("bundle: unknown action '" + action + "' (create or list)");
+}
+
 int Run(const std::vector<std::string>& rawArgs) {
   if (rawArgs.empty()) throw engine::UsageError("bundle: the action is missing (create or list)");
   if (rawArgs.front() == "--help" || rawArgs.front() == "-h") {
@@ -107,14 +115,12 @@ int Run(const std::vector<std::string>& rawArgs) {
     return 0;
   }
   const std::string action = rawArgs.front();
-  const std::vector<std::string> rest(rawArgs.begin() + 1, rawArgs.end());
-  if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
+  const engine::ArgParser args = ParseAction(action, std::vector<std::string>(rawArgs.begin() + 1, rawArgs.end()));
+  if (args.Has("help")) {
     std::cout << kUsage << "\n";
     return 0;
   }
-  if (action == "create") return Create(engine::ArgParser(rest, {"name", "base"}, {}, {"dependency"}));
-  if (action == "list") return List(engine::ArgParser(rest, {}, {"json"}));
-  throw engine::UsageError("bundle: unknown action '" + action + "' (create or list)");
+  return action == "create" ? Create(args) : List(args);
 }
 
 }  // namespace

@@ -71,14 +71,18 @@ int Decompress(const std::string& in, const std::string& out) {
 
 int Run(const std::vector<std::string>& rawArgs) {
   if (rawArgs.empty()) throw engine::UsageError("lz4: the action is missing (compress or decompress)");
-  if (std::find(rawArgs.begin(), rawArgs.end(), "--help") != rawArgs.end() || rawArgs.front() == "-h") {
+  if (rawArgs.front() == "--help" || rawArgs.front() == "-h") {
     std::cout << kUsage << "\n";
     return 0;
   }
   const std::string action = rawArgs.front();
-  engine::ArgParser args(std::vector<std::string>(rawArgs.begin() + 1, rawArgs.end()), {}, {});
   if (action != "compress" && action != "decompress") {
     throw engine::UsageError("lz4: unknown action '" + action + "' (compress or decompress)");
+  }
+  engine::ArgParser args(std::vector<std::string>(rawArgs.begin() + 1, rawArgs.end()), {}, {"help"});
+  if (args.Has("help")) {
+    std::cout << kUsage << "\n";
+    return 0;
   }
   qzpack::ExpectArguments(args, "lz4 " + action, {"IN", "OUT"});
   const std::string& in = args.Positional()[0];

@@ -166,18 +166,29 @@ int Extract(const engine::ArgParser& args) {
   return 0;
 }
 
+// The options of each action; an action's options are parsed before its
+// --help is honoured, so that an unknown one is a usage error either way.
+engine::ArgParser ParseAction(const std::string& action, const std::vector<std::string>& rest) {
+  if (action == "create" || action == "extract") return engine::ArgParser(rest, {}, {"help"});
+  if (action == "list") return engine::ArgParser(rest, {}, {"json", "help"});
+  throw engine::UsageError("pack: unknown action '" + action + "' (create, list or extract)");
+}
+
 int Run(const std::vector<std::string>& rawArgs) {
   if (rawArgs.empty()) throw engine::UsageError("pack: the action is missing (create, list or extract)");
-  if (std::find(rawArgs.begin(), rawArgs.end(), "--help") != rawArgs.end() || rawArgs.front() == "-h") {
+  if (rawArgs.front() == "--help" || rawArgs.front() == "-h") {
     std::cout << kUsage << "\n";
     return 0;
   }
   const std::string action = rawArgs.front();
-  const std::vector<std::string> rest(rawArgs.begin() + 1, rawArgs.end());
-  if (action == "create") return Create(engine::ArgParser(rest, {}, {}));
-  if (action == "list") return List(engine::ArgParser(rest, {}, {"json"}));
-  if (action == "extract") return Extract(engine::ArgParser(rest, {}, {}));
-  throw engine::UsageError("pack: unknown action '" + action + "' (create, list or extract)");
+  const engine::ArgParser args = ParseAction(action, std::vector<std::string>(rawArgs.begin() + 1, rawArgs.end()));
+  if (args.Has("help")) {
+    std::cout << kUsage << "\n";
+    return 0;
+  }
+  if (action == "create") return Create(args);
+  if (action == "list") return List(args);
+  return Extract(args);
 }
 
 }  // namespace
