@@ -1,11 +1,13 @@
 // qzclient run: the client itself, from the start scene to the game loop.
 #include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
 
 #include "DataFolder.h"
+#include "FrameWatchdog.h"
 #include "ProgressBar.h"
 #include "RunOutcome.h"
 #include "RunSummary.h"
@@ -188,6 +190,9 @@ void WriteStatus(const std::filesystem::path& path, int frames) {
   if (!out) throw std::runtime_error("cannot write the status file " + path.string());
 }
 
+// How long past --timeout a frame may go on before the run ends without it.
+constexpr double kWatchdogGraceSeconds = 2;
+
 void UseDataFolder(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
@@ -230,7 +235,16 @@ int Run(const std::vector<std::string>& args) {
     stoppedForMessage = outcome.fatalMessageShown() && (!options.confirmAfter || presser.pressed());
     return stoppedForMessage;
   };
+  // A frame that never ends (a request blocking the main thread) still ends
+  // the run soon after the time-out.
+  std::optional<FrameWatchdog> watchdog;
+  if (options.timeout > 0) {
+    watchdog.emplace(options.timeout + kWatchdogGraceSeconds, RunOutcome::kTimedOut, [&outcome, &options] {
+      std::fputs(("qzclient: " + outcome.StuckFrameReason(options.timeout) + "\n").c_str(), stderr);
+    });
+  }
   int frames = loop.Run(limits);
+  if (watchdog) watchdog->Stop();
   progress.reset();
   if (options.status) WriteStatus(*options.status, frames);
   if (engine::Debug::Level() == engine::LogType::Info) std::cerr << "qzclient: " << summary.Line(frames) << "\n";

@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -227,6 +228,17 @@ TEST_F(RunTest, ATimeOutEndsWithFourAndNamesTheLastError) {
             std::string::npos)
       << err_;
   EXPECT_NE(LastErrorLine().find("Game"), std::string::npos) << err_;
+}
+
+// A request that blocks the main thread: the time-out still ends the run, with 4.
+TEST_F(RunTest, ATimeOutEndsARunWhoseFrameNeverEnds) {
+  PublishGame("9");
+  http_.Hold("/vud/ResourcePath_ANDROID.dat");
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(RunClient("--timeout 1"), 4) << err_;
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+  EXPECT_EQ(LastErrorLine().rfind("qzclient: --timeout 1 ended the run", 0), 0u) << err_;
+  http_.Release("/vud/ResourcePath_ANDROID.dat");
 }
 
 TEST_F(RunTest, FrameLimitEndsARunningGameWithZero) {
