@@ -202,23 +202,14 @@ void UseDataFolder(const std::filesystem::path& folder) {
   engine::Application::SetPersistentDataPath(std::filesystem::absolute(folder));
 }
 
-int Run(const std::vector<std::string>& args) {
-  engine::ArgParser parser = ParseArguments(args);
-  if (parser.Has("help")) {
-    std::cout << Help();
-    return 0;
-  }
-  RunOptions options = ParseOptions(parser);
-  options.settings.Apply();
-  UseDataFolder(options.data);
+struct LoopEnd {
+  int frames = 0;
+  bool timedOut = false;
+};
 
-  engine::FrameLoop loop(engine::FrameLoop::Options{.simulated = options.simulated});
-  RegisterSceneTypes();
-  qz::InstallClientBindings();
-  engine::SceneManager::LoadSceneFile(engine::Application::builtinResourcesPath() / "StartScene.json");
-
-  RunOutcome outcome;
-  RunSummary summary;
+// Steps the frame loop until the game quits, a limit is reached or a fatal
+// message ends the run; outcome and summary watch every frame.
+LoopEnd RunFrames(const RunOptions& options, RunOutcome& outcome, RunSummary& summary) {
   std::optional<ProgressBar> progress(std::in_place);
   ConfirmPresser presser(options.confirmAfter);
   bool stoppedForMessage = false;
@@ -243,15 +234,35 @@ int Run(const std::vector<std::string>& args) {
       std::fputs(("qzclient: " + outcome.StuckFrameReason(options.timeout) + "\n").c_str(), stderr);
     });
   }
-  int frames = loop.Run(limits);
-  if (watchdog) watchdog->Stop();
-  progress.reset();
-  if (options.status) WriteStatus(*options.status, frames);
-  if (engine::Debug::Level() == engine::LogType::Info) std::cerr << "qzclient: " << summary.Line(frames) << "\n";
-  const bool timedOut = options.timeout > 0 && !stoppedForMessage && !engine::Application::isQuitRequested() &&
-                        !(options.frames > 0 && frames >= options.frames);
-  int status = outcome.ExitStatus(timedOut);
-  if (status != RunOutcome::kSuccess) std::cerr << "qzclient: " << outcome.Reason(timedOut, options.timeout) << "\n";
+  LoopEnd end;
+  end.frames = engine::FrameLoop::Current()->Run(limits);
+  end.timedOut = options.timeout > 0 && !stoppedForMessage && !engine::Application::isQuitRequested() &&
+                 !(options.frames > 0 && end.frames >= options.frames);
+  return end;
+}
+
+int Run(const std::vector<std::string>& args) {
+  engine::ArgParser parser = ParseArguments(args);
+  if (parser.Has("help")) {
+    std::cout << Help();
+    return 0;
+  }
+  RunOptions options = ParseOptions(parser);
+  options.settings.Apply();
+  UseDataFolder(options.data);
+
+  engine::FrameLoop loop(engine::FrameLoop::Options{.simulated = options.simulated});
+  RegisterSceneTypes();
+  qz::InstallClientBindings();
+  engine::SceneManager::LoadSceneFile(engine::Application::builtinResourcesPath() / "StartScene.json");
+
+  RunOutcome outcome;
+  RunSummary summary;
+  const LoopEnd end = RunFrames(options, outcome, summary);
+  if (options.status) WriteStatus(*options.status, end.frames);
+  if (engine::Debug::Level() == engine::LogType::Info) std::cerr << "qzclient: " << summary.Line(end.frames) << "\n";
+  const int status = outcome.ExitStatus(end.timedOut);
+  if (status != RunOutcome::kSuccess) std::cerr << "qzclient: " << outcome.Reason(end.timedOut, options.timeout) << "\n";
   return status;
 }
 
