@@ -283,4 +283,30 @@ TEST_F(RunTest, TheDefaultDataFolderIsPerUserAndPerServer) {
   }
 }
 
+// The folder's name comes from the address: its host and its port, or the
+// scheme's port.
+TEST_F(RunTest, TheDefaultDataFolderIsNamedAfterTheServersHostAndPort) {
+  testsupport::TempDir xdg;
+  struct Case {
+    std::string server, folder;
+  };
+  const Case cases[] = {
+      {"https://CDN.Example.com/vud/", "cdn.example.com_443"},
+      {"http://cdn.example.com/game/vud/", "cdn.example.com_80"},
+      {"https://user@127.0.0.1:8443/vud/", "127.0.0.1_8443"},
+      {"https://[::1]:9443/vud/", "::1_9443"},
+      {"file:///srv/tree/vud/", "localhost_0"},
+  };
+  const std::string qzclient = (testsupport::BinDir() / "qzclient").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.server);
+    // Offline, the run ends at its first message, once the folder is made.
+    std::string command = "env XDG_DATA_HOME=" + xdg.path().string() + " " + qzclient + " run --offline --server '" +
+                          c.server + "' --timeout 20 2>/dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3);
+    EXPECT_TRUE(std::filesystem::is_directory(xdg / "qzclient" / c.folder));
+  }
+}
+
 }  // namespace
