@@ -138,6 +138,13 @@ bool IsBelowAny(const std::string& relative, const std::vector<std::string>& fol
   return false;
 }
 
+// The outermost of folder and its parents that does not exist.
+fs::path OutermostMissing(fs::path folder) {
+  while (!folder.parent_path().empty() && folder.parent_path() != folder && !fs::exists(folder.parent_path()))
+    folder = folder.parent_path();
+  return folder;
+}
+
 // Removes folder and its parents up to top, as long as they are empty.
 void RemoveEmptyFolders(fs::path folder, const fs::path& top) {
   std::error_code error;
@@ -183,11 +190,8 @@ ContentPublisher::Summary ContentPublisher::Publish() {
   listings_.clear();
   produced_.clear();
   onDevice_.clear();
-  // The folders above vud/ that this publish makes, so that a failure removes them again.
-  fs::path firstMade = vud_;
-  while (!firstMade.parent_path().empty() && firstMade.parent_path() != firstMade &&
-         !fs::exists(firstMade.parent_path()))
-    firstMade = firstMade.parent_path();
+  // The folders this publish makes for vud/, so that a failure removes them again.
+  const fs::path firstMade = OutermostMissing(vud_);
   const bool makesFolders = !fs::exists(vud_);
   try {
     // Everything is read and checked before anything is written.
