@@ -126,6 +126,23 @@ TEST_F(RunTest, InfoLevelEndsWithASummaryAndNoProgressBarWithoutATerminal) {
   EXPECT_EQ(err_, "");
 }
 
+// On a terminal, a long update draws a one-line bar of files and bytes, and
+// clears it at the end.
+TEST_F(RunTest, ATerminalShowsAProgressBarOfLongUpdates) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) to give the run a terminal";
+  PublishGame("9");
+  http_.Delay("/vud/9/LuaScripts/Lua/Logic/Game.lua", std::chrono::milliseconds(800));
+  const auto output = status_.path() / "terminal.txt";
+  const std::string run = (testsupport::BinDir() / "qzclient").string() + " run --server " + http_.Url("/vud/") +
+                          " --data " + data_.path().string() + " --timeout 20";
+  const std::string command = "script -qec '" + run + "' /dev/null >" + output.string() + " 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string shown = testsupport::ReadFile(output);
+  EXPECT_NE(shown.find("\r\033[K["), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" files, "), std::string::npos) << shown;
+  EXPECT_NE(shown.rfind("\r\033[K"), std::string::npos);
+}
+
 TEST_F(RunTest, SimulatedClockBootsToo) {
   PublishGame("9");
   ASSERT_EQ(RunClient("--clock sim"), 0);
