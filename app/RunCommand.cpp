@@ -1,12 +1,16 @@
 // qzclient run: the client itself, from the start scene to the game loop.
 #include <charconv>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
 
 #include "DataFolder.h"
+#include "FrameWatchdog.h"
+#include "ProgressBar.h"
 #include "RunOutcome.h"
+#include "RunSummary.h"
 #include "boot/ClientBindings.h"
 #include "boot/Main.h"
 #include "download/ClientSettings.h"
@@ -218,6 +222,9 @@ void WriteStatus(const std::filesystem::path& path, int frames) {
   if (!out) throw std::runtime_error("cannot write the status file " + path.string());
 }
 
+// How long past --timeout a frame may go on before the run ends without it.
+constexpr double kWatchdogGraceSeconds = 2;
+
 void UseDataFolder(const std::filesystem::path& folder) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
@@ -225,6 +232,48 @@ void UseDataFolder(const std::filesystem::path& folder) {
     throw std::runtime_error("cannot use the data folder " + folder.string() + ": " +
                              (error ? error.message() : "not a folder"));
   engine::Application::SetPersistentDataPath(std::filesystem::absolute(folder));
+}
+
+struct LoopEnd {
+  int frames = 0;
+  bool timedOut = false;
+};
+
+// Steps the frame loop until the game quits, a limit is reached or a fatal
+// message ends the run; outcome and summary watch every frame.
+LoopEnd RunFrames(const RunOptions& options, engine::render::Display& display, RunOutcome& outcome,
+                  RunSummary& summary) {
+  std::optional<ProgressBar> progress(std::in_place);
+  ConfirmPresser presser(options.confirmAfter);
+  bool stoppedForMessage = false;
+  engine::FrameLoop::Limits limits;
+  limits.maxFrames = options.frames;
+  limits.timeoutSeconds = options.timeout;
+  // Headless, nobody presses a fatal message's button: the run ends when it
+  // appears, or once --confirm-after has pressed it. In a window a person does.
+  limits.until = [&] {
+    presser.AfterFrame();
+    display.AfterFrame();
+    outcome.AfterFrame();
+    progress->AfterFrame();
+    summary.AfterFrame();
+    stoppedForMessage =
+        !options.display.window && outcome.fatalMessageShown() && (!options.confirmAfter || presser.pressed());
+    return stoppedForMessage;
+  };
+  // A frame that never ends (a request blocking the main thread) still ends
+  // the run soon after the time-out.
+  std::optional<FrameWatchdog> watchdog;
+  if (options.timeout > 0) {
+    watchdog.emplace(options.timeout + kWatchdogGraceSeconds, RunOutcome::kTimedOut, [&outcome, &options] {
+      std::fputs(("qzclient: " + outcome.StuckFrameReason(options.timeout) + "\n").c_str(), stderr);
+    });
+  }
+  LoopEnd end;
+  end.frames = engine::FrameLoop::Current()->Run(limits);
+  end.timedOut = options.timeout > 0 && !stoppedForMessage && !engine::Application::isQuitRequested() &&
+                 !(options.frames > 0 && end.frames >= options.frames);
+  return end;
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -248,29 +297,13 @@ int Run(const std::vector<std::string>& args) {
   engine::SceneManager::LoadSceneFile(engine::Application::builtinResourcesPath() / "StartScene.json");
 
   RunOutcome outcome;
-  ConfirmPresser presser(options.confirmAfter);
-  bool stoppedForMessage = false;
-  engine::FrameLoop::Limits limits;
-  limits.maxFrames = options.frames;
-  limits.timeoutSeconds = options.timeout;
-  // Headless, nobody presses a fatal message's button: the run ends when it
-  // appears, or once --confirm-after has pressed it.
-  limits.until = [&] {
-    presser.AfterFrame();
-    display.AfterFrame();
-    outcome.AfterFrame();
-    // In a window a person presses the button.
-    stoppedForMessage =
-        !options.display.window && outcome.fatalMessageShown() && (!options.confirmAfter || presser.pressed());
-    return stoppedForMessage;
-  };
-  int frames = loop.Run(limits);
-  if (options.status) WriteStatus(*options.status, frames);
+  RunSummary summary;
+  const LoopEnd end = RunFrames(options, display, outcome, summary);
+  if (options.status) WriteStatus(*options.status, end.frames);
   display.Finish();
-  const bool timedOut = options.timeout > 0 && !stoppedForMessage && !engine::Application::isQuitRequested() &&
-                        !(options.frames > 0 && frames >= options.frames);
-  int status = outcome.ExitStatus(timedOut);
-  if (status != RunOutcome::kSuccess) std::cerr << "qzclient: " << outcome.Reason(timedOut, options.timeout) << "\n";
+  if (engine::Debug::Level() == engine::LogType::Info) std::cerr << "qzclient: " << summary.Line(end.frames) << "\n";
+  const int status = outcome.ExitStatus(end.timedOut);
+  if (status != RunOutcome::kSuccess) std::cerr << "qzclient: " << outcome.Reason(end.timedOut, options.timeout) << "\n";
   return status;
 }
 

@@ -77,6 +77,12 @@ int RunOutcome::ExitStatus(bool timedOut) const {
   return timedOut ? kTimedOut : kSuccess;
 }
 
+std::string RunOutcome::StuckFrameReason(double timeoutSeconds) const {
+  std::string line = "--timeout " + SecondsText(timeoutSeconds) + " ended the run in a frame that did not end";
+  std::string error = LastError();
+  return error.empty() ? line : line + "; last error: " + error;
+}
+
 std::string RunOutcome::Reason(bool timedOut, double timeoutSeconds) const {
   if (fatalMeaning_) {
     std::string line = "fatal message: " + *fatalMeaning_;

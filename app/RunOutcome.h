@@ -36,6 +36,10 @@ class RunOutcome {
   // What a fatal message text means, in English; nullopt for any other text.
   static std::optional<std::string> MeaningOf(const std::string& messageText);
 
+  // Why the run ended when a frame outlasted the time-out (safe from any
+  // thread: it reads the log's last error only).
+  std::string StuckFrameReason(double timeoutSeconds) const;
+
  private:
   std::string LastError() const;
 

@@ -81,7 +81,10 @@ function(qz_tests name)
   gtest_discover_tests(${name}_tests
     WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
     PROPERTIES ENVIRONMENT "QZ_BIN_DIR=${CMAKE_BINARY_DIR}/bin;QZ_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
-    DISCOVERY_TIMEOUT 60)
+    DISCOVERY_TIMEOUT 60
+    # Parameterised cases keep GoogleTest's names (from each suite's name
+    # generator), not the printed bytes of their parameter.
+    NO_PRETTY_VALUES)
 endfunction()
 
 # qz_bench(NAME SOURCE [DEPS ...]): one Google Benchmark program.

@@ -9,11 +9,14 @@
 #include <nlohmann/json.hpp>
 
 #include "Commands.h"
+#include "Usage.h"
+#include "compression/ByteSink.h"
 #include "engine/AssetBundleFile.h"
 #include "engine/CommandLine.h"
 #include "engine/FileError.h"
 #include "engine/SafePath.h"
 #include "textures/formats/AtlasDescription.h"
+#include "publish/AssetCheck.h"
 
 namespace {
 
@@ -48,22 +51,17 @@ std::string AssetNameOf(const fs::path& file, const fs::path& base) {
   return name;
 }
 
-// Written to a temporary name first, so an interrupted run leaves no half bundle.
+// Written to a unique temporary name first, so an interrupted run leaves no
+// half bundle and no file of the user's is touched.
 void WriteAtomically(const fs::path& out, const std::vector<std::uint8_t>& bytes) {
   if (out.has_parent_path()) fs::create_directories(out.parent_path());
-  const fs::path temporary = out.string() + ".tmp";
-  {
-    std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
-    if (!stream) throw std::runtime_error("cannot write " + engine::FileError::Describe(errno, temporary));
-    stream.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    stream.flush();
-    if (!stream) throw std::runtime_error("cannot write " + engine::FileError::Describe(errno, temporary));
-  }
-  fs::rename(temporary, out);
+  qz::FileSink sink = qz::FileSink::Unique(out);
+  sink.Write(bytes);
+  sink.Commit();
 }
 
 int Create(const engine::ArgParser& args) {
-  args.ExpectPositional(2, SIZE_MAX, kUsage);
+  qzpack::ExpectArguments(args, "bundle create", {"OUT", "FILE..."});
   const fs::path out = args.Positional().front();
   const fs::path base = args.ValueOr("base", fs::current_path().string());
   const std::string bundleName = args.ValueOr("name", out.stem().string());
@@ -71,7 +69,10 @@ int Create(const engine::ArgParser& args) {
   for (std::size_t i = 1; i < args.Positional().size(); ++i) {
     const fs::path file = args.Positional()[i];
     const std::string name = AssetNameOf(file, base);
-    assets.push_back({name, engine::AssetBundleFile::KindOfFileName(name), ReadWhole(file)});
+    const engine::AssetKind kind = engine::AssetBundleFile::KindOfFileName(name);
+    std::vector<std::uint8_t> bytes = ReadWhole(file);
+    qz::AssetCheck::Check(file, kind, bytes);
+    assets.push_back({name, kind, std::move(bytes)});
   }
   qz::AtlasDescription::ConvertBundleAssets(assets);
   const auto bytes = engine::AssetBundleFile::Write(bundleName, args.Values("dependency"), assets);
@@ -82,7 +83,7 @@ int Create(const engine::ArgParser& args) {
 }
 
 int List(const engine::ArgParser& args) {
-  args.ExpectPositional(1, 1, kUsage);
+  qzpack::ExpectArguments(args, "bundle list", {"BUNDLE"});
   const auto file = engine::AssetBundleFile::ReadFile(args.Positional().front());
   if (args.Has("json")) {
     nlohmann::ordered_json json;
@@ -103,21 +104,27 @@ int List(const engine::ArgParser& args) {
   return 0;
 }
 
+// The options of each action; an action's options are parsed before its
+// --help is honoured, so that an unknown one is a usage error either way.
+engine::ArgParser ParseAction(const std::string& action, const std::vector<std::string>& rest) {
+  if (action == "create") return engine::ArgParser(rest, {"name", "base"}, {"help"}, {"dependency"});
+  if (action == "list") return engine::ArgParser(rest, {}, {"json", "help"});
+  throw engine::UsageError("bundle: unknown action '" + action + "' (create or list)");
+}
+
 int Run(const std::vector<std::string>& rawArgs) {
-  if (rawArgs.empty()) throw engine::UsageError(kUsage);
+  if (rawArgs.empty()) throw engine::UsageError("bundle: the action is missing (create or list)");
   if (rawArgs.front() == "--help" || rawArgs.front() == "-h") {
     std::cout << kUsage << "\n";
     return 0;
   }
   const std::string action = rawArgs.front();
-  const std::vector<std::string> rest(rawArgs.begin() + 1, rawArgs.end());
-  if (std::find(rest.begin(), rest.end(), "--help") != rest.end()) {
+  const engine::ArgParser args = ParseAction(action, std::vector<std::string>(rawArgs.begin() + 1, rawArgs.end()));
+  if (args.Has("help")) {
     std::cout << kUsage << "\n";
     return 0;
   }
-  if (action == "create") return Create(engine::ArgParser(rest, {"name", "base"}, {}, {"dependency"}));
-  if (action == "list") return List(engine::ArgParser(rest, {}, {"json"}));
-  throw engine::UsageError("unknown bundle action '" + action + "'\n" + kUsage);
+  return action == "create" ? Create(args) : List(args);
 }
 
 }  // namespace

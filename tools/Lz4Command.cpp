@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "Usage.h"
 #include "compression/ByteSink.h"
 #include "compression/ByteSource.h"
 #include "compression/CompressBase.h"
@@ -38,7 +39,7 @@ std::unique_ptr<qz::ByteSource> OpenInput(const std::string& name) {
 
 qz::FileSink CreateOutput(const std::string& name) {
   if (name == "-") return qz::FileSink::StandardOutput();
-  return qz::FileSink(name);
+  return qz::FileSink::Unique(name);
 }
 
 int Compress(const std::string& in, const std::string& out) {
@@ -69,17 +70,21 @@ int Decompress(const std::string& in, const std::string& out) {
 }
 
 int Run(const std::vector<std::string>& rawArgs) {
-  if (rawArgs.empty()) throw engine::UsageError(kUsage);
-  if (std::find(rawArgs.begin(), rawArgs.end(), "--help") != rawArgs.end() || rawArgs.front() == "-h") {
+  if (rawArgs.empty()) throw engine::UsageError("lz4: the action is missing (compress or decompress)");
+  if (rawArgs.front() == "--help" || rawArgs.front() == "-h") {
     std::cout << kUsage << "\n";
     return 0;
   }
   const std::string action = rawArgs.front();
-  engine::ArgParser args(std::vector<std::string>(rawArgs.begin() + 1, rawArgs.end()), {}, {});
   if (action != "compress" && action != "decompress") {
-    throw engine::UsageError("unknown lz4 action '" + action + "'\n" + kUsage);
+    throw engine::UsageError("lz4: unknown action '" + action + "' (compress or decompress)");
   }
-  args.ExpectPositional(2, 2, kUsage);
+  engine::ArgParser args(std::vector<std::string>(rawArgs.begin() + 1, rawArgs.end()), {}, {"help"});
+  if (args.Has("help")) {
+    std::cout << kUsage << "\n";
+    return 0;
+  }
+  qzpack::ExpectArguments(args, "lz4 " + action, {"IN", "OUT"});
   const std::string& in = args.Positional()[0];
   const std::string& out = args.Positional()[1];
   if (in != "-" && out != "-" && fs::exists(out) && fs::equivalent(in, out)) {

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Commands.h"
+#include "Usage.h"
 #include "compression/CompressBase.h"
 #include "compression/CompressError.h"
 #include "compression/LZ4Compress.h"
@@ -18,6 +19,7 @@
 #include "compression/ZPackHeader.h"
 #include "compression/ZSourceData.h"
 #include "compression/ZlibFilesPack.h"
+#include "download/RMSGlobal.h"
 #include "engine/CommandLine.h"
 #include "engine/FileError.h"
 
@@ -54,7 +56,7 @@ std::vector<std::uint8_t> ReadWhole(const fs::path& path, std::size_t limit = SI
 }
 
 int Create(const engine::ArgParser& args) {
-  args.ExpectPositional(2, SIZE_MAX, kUsage);
+  qzpack::ExpectArguments(args, "pack create", {"OUT", "FILE..."});
   const fs::path out = args.Positional().front();
   std::vector<qz::ZSourceData> members;
   std::map<std::string, std::string> fileOfMember;
@@ -77,16 +79,35 @@ int Create(const engine::ArgParser& args) {
   return 0;
 }
 
+// The member records of a pack, once the file is known to hold every member
+// they describe: a pack cut short is refused by list as by extract.
 std::vector<qz::ZFileInfo> ReadRecords(const fs::path& pack) {
   std::vector<std::uint8_t> head = ReadWhole(pack, qz::CompressBase::HEAD_INFO_BUFFER_SIZE);
   qz::ZPackHeader header;
   auto infos = header.ReadInfos(head, 0, static_cast<int>(head.size()));
   if (!infos) throw qz::CompressError(pack.string() + ": ReadInfos Info Error (not a resource pack, or cut short)");
+  std::uint64_t needed = static_cast<std::uint64_t>(header.infosSize);
+  for (const auto& info : *infos) {
+    if (info.cmpSize < 0 || info.rawSize < 0)
+      throw qz::CompressError(pack.string() + ": member " + info.name + " has a negative size");
+    needed += static_cast<std::uint64_t>(info.cmpSize);
+  }
+  const std::uint64_t size = fs::file_size(pack);
+  if (size < needed) {
+    throw qz::CompressError(pack.string() + ": cut short: its " + std::to_string(infos->size()) + " members need " +
+                            std::to_string(needed) + " bytes, the file has " + std::to_string(size));
+  }
   return *infos;
 }
 
+// The file the client makes of a member.
+std::string OutputNameOf(const qz::ZFileInfo& info) {
+  return info.name == qz::RMSGlobal::RESOURCES_LIST_FILENAME ? info.name + qz::RMSGlobal::DAT_FORMAT
+                                                             : info.name + qz::RMSGlobal::RESOURCES_EXTENSION;
+}
+
 int List(const engine::ArgParser& args) {
-  args.ExpectPositional(1, 1, kUsage);
+  qzpack::ExpectArguments(args, "pack list", {"PACK"});
   const std::vector<qz::ZFileInfo> infos = ReadRecords(args.Positional().front());
   if (args.Has("json")) {
     nlohmann::ordered_json json = nlohmann::ordered_json::array();
@@ -100,11 +121,38 @@ int List(const engine::ArgParser& args) {
   return 0;
 }
 
+// Undoes a failed extraction: the folder when it was made for it, else the
+// member files that were not there before.
+class ExtractionUndo {
+ public:
+  ExtractionUndo(fs::path folder, const std::vector<qz::ZFileInfo>& infos) : folder_(std::move(folder)) {
+    madeFolder_ = !fs::exists(folder_);
+    for (const auto& info : infos)
+      if (!fs::exists(folder_ / OutputNameOf(info))) newFiles_.push_back(folder_ / OutputNameOf(info));
+  }
+  ~ExtractionUndo() {
+    if (done_) return;
+    std::error_code ignored;
+    if (madeFolder_) fs::remove_all(folder_, ignored);
+    else for (const auto& file : newFiles_) fs::remove(file, ignored);
+  }
+  void Done() { done_ = true; }
+
+ private:
+  fs::path folder_;
+  bool madeFolder_ = false;
+  bool done_ = false;
+  std::vector<fs::path> newFiles_;
+};
+
 int Extract(const engine::ArgParser& args) {
-  args.ExpectPositional(2, 2, kUsage);
+  qzpack::ExpectArguments(args, "pack extract", {"PACK", "DIR"});
   const fs::path pack = args.Positional()[0];
   const fs::path folder = args.Positional()[1];
+  if (fs::exists(folder) && !fs::is_directory(folder)) throw std::runtime_error(folder.string() + " is not a folder");
+  const std::vector<qz::ZFileInfo> infos = ReadRecords(pack);
   const std::vector<std::uint8_t> bytes = ReadWhole(pack);
+  ExtractionUndo undo(folder, infos);
   fs::create_directories(folder);
   qz::LZ4Compress codec;
   try {
@@ -112,23 +160,35 @@ int Extract(const engine::ArgParser& args) {
   } catch (const qz::CompressError& failure) {
     throw qz::CompressError(pack.string() + ": " + failure.what());
   }
+  undo.Done();
   std::cout << "Extracted " << codec.fileInfos()->size() << " members of " << pack.string() << " into "
             << folder.string() << "\n";
   return 0;
 }
 
+// The options of each action; an action's options are parsed before its
+// --help is honoured, so that an unknown one is a usage error either way.
+engine::ArgParser ParseAction(const std::string& action, const std::vector<std::string>& rest) {
+  if (action == "create" || action == "extract") return engine::ArgParser(rest, {}, {"help"});
+  if (action == "list") return engine::ArgParser(rest, {}, {"json", "help"});
+  throw engine::UsageError("pack: unknown action '" + action + "' (create, list or extract)");
+}
+
 int Run(const std::vector<std::string>& rawArgs) {
-  if (rawArgs.empty()) throw engine::UsageError(kUsage);
-  if (std::find(rawArgs.begin(), rawArgs.end(), "--help") != rawArgs.end() || rawArgs.front() == "-h") {
+  if (rawArgs.empty()) throw engine::UsageError("pack: the action is missing (create, list or extract)");
+  if (rawArgs.front() == "--help" || rawArgs.front() == "-h") {
     std::cout << kUsage << "\n";
     return 0;
   }
   const std::string action = rawArgs.front();
-  const std::vector<std::string> rest(rawArgs.begin() + 1, rawArgs.end());
-  if (action == "create") return Create(engine::ArgParser(rest, {}, {}));
-  if (action == "list") return List(engine::ArgParser(rest, {}, {"json"}));
-  if (action == "extract") return Extract(engine::ArgParser(rest, {}, {}));
-  throw engine::UsageError("unknown pack action '" + action + "'\n" + kUsage);
+  const engine::ArgParser args = ParseAction(action, std::vector<std::string>(rawArgs.begin() + 1, rawArgs.end()));
+  if (args.Has("help")) {
+    std::cout << kUsage << "\n";
+    return 0;
+  }
+  if (action == "create") return Create(args);
+  if (action == "list") return List(args);
+  return Extract(args);
 }
 
 }  // namespace

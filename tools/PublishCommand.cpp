@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "Usage.h"
 #include "publish/ContentPublisher.h"
 #include "engine/CommandLine.h"
 
@@ -29,8 +30,13 @@ const char* const kHelp =
     "  CONTENT/packages/PACK/NAME/... a bundle carried by the package PACK.zfp (listed in\n"
     "                              BasePackageList.dat and PatchDataList.dat)\n"
     "\n"
-    "Files that would not change are not rewritten; files of V/ that the content no\n"
-    "longer has are removed. Prints what was added, changed and removed.\n"
+    "Publishing is atomic: the whole content is checked before anything is written,\n"
+    "the new V/ is built beside the old one and swapped in with one rename, and the\n"
+    "listings are written last, so a failure leaves OUT as it was. Files that would\n"
+    "not change are not rewritten; files of V/ that the content no longer has are\n"
+    "removed. Any top-level folder of CONTENT but those above is refused; a missing\n"
+    "Lua/Logic/Game.lua or Lua/Logic/Network.lua is a warning. Prints what was added,\n"
+    "changed and removed.\n"
     "\n"
     "  --resource-version V        resource version, the server folder name (required)\n"
     "  --app-version VERSION       application version key (default 1.7)\n"
@@ -45,6 +51,7 @@ std::pair<std::string, std::string> PlatformAndUrl(const std::string& text) {
 }
 
 void PrintSummary(const qz::ContentPublisher::Summary& summary, const std::string& out) {
+  for (const auto& warning : summary.warnings) std::cerr << "qzpack: warning: " << warning << "\n";
   for (const auto& path : summary.added) std::cout << "+ " << path << "\n";
   for (const auto& path : summary.changed) std::cout << "~ " << path << "\n";
   for (const auto& path : summary.removed) std::cout << "- " << path << "\n";
@@ -58,9 +65,9 @@ int Run(const std::vector<std::string>& rawArgs) {
     std::cout << "usage: " << kUsage << kHelp;
     return 0;
   }
-  args.ExpectPositional(2, 2, kUsage);
+  qzpack::ExpectArguments(args, "publish", {"CONTENT", "OUT"});
   auto version = args.Value("resource-version");
-  if (!version || version->empty()) throw engine::UsageError("--resource-version V is required");
+  if (!version || version->empty()) throw engine::UsageError("publish: --resource-version V is missing");
 
   qz::ContentPublisher::Options options;
   options.content = args.Positional()[0];

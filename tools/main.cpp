@@ -4,6 +4,7 @@
 // in a helper program beside it, as "upload" runs in qzpack-net.
 #include "Commands.h"
 #include "HelperProgram.h"
+#include "Usage.h"
 #include "engine/CommandLine.h"
 
 namespace {
@@ -31,7 +32,7 @@ const engine::Command kCommands[] = {
 
 int main(int argc, char** argv) {
   engine::CommandTable& table = engine::CommandTable::Of("qzpack");
-  for (const engine::Command& command : kCommands) table.Add(command);
+  for (const engine::Command& command : kCommands) table.Add(qzpack::WithHelpHint(command));
   return table.Main(
       argc, argv,
       "qzpack: content tools for the game: LZ4 streams, resource packs, asset bundles,\n"

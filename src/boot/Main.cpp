@@ -11,6 +11,7 @@
 #include "engine/SceneManager.h"
 #include "engine/Screen.h"
 #include "engine/framework/Facade.h"
+#include "engine/ui/Slider.h"
 #include "lua/LuaManager.h"
 #include "resources/QZResourceManager.h"
 
@@ -87,7 +88,22 @@ bool Main::BootScriptsReady() {
   return false;
 }
 
+namespace {
+
+// The script update is the last step the loading screen shows: once it is
+// complete the bar stands full and the screen makes way for the game's own
+// (which may show it again).
+void FinishLoadingScreen() {
+  if (!QZResourceManager::HasInstance()) return;
+  QZResourceManager* manager = QZResourceManager::instance();
+  if (engine::Object::IsAlive(manager->loadingSlider)) manager->loadingSlider->set_value(1.0f);
+  if (engine::Object::IsAlive(manager->uiLoading)) manager->uiLoading->SetActive(false);
+}
+
+}  // namespace
+
 void Main::StartGame() {
+  FinishLoadingScreen();
   engine::Facade& facade = engine::Facade::Instance();
   if (!facade.HasCommand(NotiConst::START_UP))
     facade.RegisterCommand<StartUpCommand>(NotiConst::START_UP, engine::Facade::Runs::Once);

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <random>
+#include <string>
 #include <utility>
 
 #include "compression/CompressError.h"
@@ -28,6 +30,27 @@ std::filesystem::path FileSink::TemporaryPathFor(const std::filesystem::path& de
 FileSink::FileSink(std::filesystem::path destination)
     : destination_(std::move(destination)), temporary_(TemporaryPathFor(destination_)) {
   Open();
+}
+
+FileSink FileSink::Unique(std::filesystem::path destination) {
+  FileSink sink;
+  sink.destination_ = std::move(destination);
+  sink.OpenUnique();
+  return sink;
+}
+
+void FileSink::OpenUnique() {
+  static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string suffix = ".tmp-";
+    for (int i = 0; i < 6; ++i) suffix += kDigits[random() % (sizeof kDigits - 1)];
+    temporary_ = destination_;
+    temporary_ += suffix;
+    fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd_ >= 0 || errno != EEXIST) break;
+  }
+  if (fd_ < 0) throw FileFailure("cannot create", temporary_);
 }
 
 FileSink FileSink::InPlace(std::filesystem::path destination) {

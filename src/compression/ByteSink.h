@@ -37,6 +37,11 @@ class FileSink final : public ByteSink {
   // callers that know a file is complete by other means and that save the
   // temporary file's directory operations.
   static FileSink InPlace(std::filesystem::path destination);
+  // As the constructor, but the temporary file gets a fresh unique name
+  // beside the destination ("NAME.tmp-XXXXXX", created exclusively, never
+  // through a symbolic link), so that no existing file is ever truncated or
+  // removed: for folders that are not the program's own (the tools' outputs).
+  static FileSink Unique(std::filesystem::path destination);
   FileSink(FileSink&& other) noexcept;
   FileSink& operator=(FileSink&&) = delete;
   ~FileSink() override;
@@ -51,6 +56,7 @@ class FileSink final : public ByteSink {
  private:
   FileSink() = default;
   void Open();
+  void OpenUnique();
   void Abandon() noexcept;
 
   std::filesystem::path destination_;

@@ -68,7 +68,7 @@ std::int64_t ZlibFilesPack::GeneratePack(const std::filesystem::path& savepath, 
   for (const ZFileInfo& info : infos) info.Save(header);
   if (static_cast<std::int64_t>(header.size()) != infosSize) throw CompressError("ZlibFilesPack infos size not match");
 
-  FileSink file(savepath);
+  FileSink file = FileSink::Unique(savepath);
   file.Write(header);
   for (const ZSourceData& source : zsrc) file.Write(source.cmpdata);
   std::int64_t length = static_cast<std::int64_t>(file.length());

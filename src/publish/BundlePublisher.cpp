@@ -1,5 +1,6 @@
 #include "publish/BundlePublisher.h"
 
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "textures/formats/AtlasDescription.h"
 #include "engine/Hash.h"
 #include "engine/SafePath.h"
+#include "publish/AssetCheck.h"
 
 namespace qz {
 namespace {
@@ -118,10 +120,14 @@ BundleSettings ReadSettings(const fs::path& bundleFolder) {
 
 std::string ServerListText(const BundleContainer& list) { return list.ToJsonText() + "\n"; }
 
-// The package's bytes as the pack writer lays them out.
+// The package's bytes as the pack writer lays them out, through a temporary
+// file of a fresh unique name.
 std::string PackBytes(std::vector<ZSourceData>& members, const std::string& package) {
-  const fs::path temporary =
-      fs::temp_directory_path() / ("qzpack-" + std::to_string(::getpid()) + "-" + package + RMSGlobal::ZFP_FORMAT);
+  std::string pattern = (fs::temp_directory_path() / "qzpack-package-XXXXXX").string();
+  const int fd = ::mkstemp(pattern.data());
+  if (fd < 0) throw std::runtime_error("cannot pack the package " + package + ": cannot create a temporary file");
+  ::close(fd);
+  const fs::path temporary = pattern;
   struct Remover {
     fs::path path;
     ~Remover() {
@@ -177,7 +183,10 @@ void BundlePublisher::AddBundle(const fs::path& folder, const std::string& name,
   std::vector<engine::AssetBundleFile::Input> inputs;
   std::vector<std::string> assetNames;
   for (const auto& asset : FilesBelow(folder)) {
-    inputs.push_back({asset, engine::AssetBundleFile::KindOfFileName(asset), ReadBytes(folder / asset)});
+    const engine::AssetKind kind = engine::AssetBundleFile::KindOfFileName(asset);
+    std::vector<std::uint8_t> bytes = ReadBytes(folder / asset);
+    AssetCheck::Check(folder / asset, kind, bytes);
+    inputs.push_back({asset, kind, std::move(bytes)});
     assetNames.push_back(asset);
   }
   Bundle bundle;

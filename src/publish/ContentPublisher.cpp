@@ -7,12 +7,14 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 
 #include "compression/ByteSink.h"
 #include "compression/LZ4StreamWriter.h"
 #include "publish/BundlePublisher.h"
+#include "publish/StagedFolder.h"
 #include "download/ProjectSetting.h"
 #include "download/RMSGlobal.h"
 #include "engine/Hash.h"
@@ -119,7 +121,54 @@ void SetEntry(Json& listing, const std::string& key, const std::string& keyValue
   listing.push_back(Json{{key, keyValue}, {member, value}});
 }
 
+// The files below folder (regular files and symbolic links, not followed),
+// as "/"-separated relative paths with their status.
+std::map<std::string, fs::file_status> EntriesBelow(const fs::path& folder) {
+  std::map<std::string, fs::file_status> entries;
+  if (!fs::is_directory(fs::symlink_status(folder))) return entries;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const fs::file_status status = entry.symlink_status();
+    if (fs::is_directory(status)) continue;
+    entries.emplace(fs::relative(entry.path(), folder).generic_string(), status);
+  }
+  return entries;
+}
+
+bool IsBelowAny(const std::string& relative, const std::vector<std::string>& folders) {
+  for (const auto& folder : folders)
+    if (relative.rfind(folder, 0) == 0) return true;
+  return false;
+}
+
+// The outermost of folder and its parents that does not exist.
+fs::path OutermostMissing(fs::path folder) {
+  while (!folder.parent_path().empty() && folder.parent_path() != folder && !fs::exists(folder.parent_path()))
+    folder = folder.parent_path();
+  return folder;
+}
+
+// Removes folder and its parents up to top, as long as they are empty.
+void RemoveEmptyFolders(fs::path folder, const fs::path& top) {
+  std::error_code error;
+  for (;;) {
+    if (!fs::remove(folder, error) || error) return;  // not empty, or gone
+    if (folder == top) return;
+    folder = folder.parent_path();
+  }
+}
+
+bool HoldsBytes(const fs::path& path, const std::string& bytes) {
+  std::error_code error;
+  if (!fs::is_regular_file(fs::symlink_status(path, error)) || fs::file_size(path, error) != bytes.size()) return false;
+  return ReadBytes(path) == bytes;
+}
+
 }  // namespace
+
+const std::vector<std::string>& ContentPublisher::KnownFolders() {
+  static const std::vector<std::string> folders = {"Lua", "data", "pictures", "picpacks", "bundles", "packages"};
+  return folders;
+}
 
 ContentPublisher::ContentPublisher(Options options) : options_(std::move(options)), vud_(options_.out / "vud") {
   if (options_.appVersion.empty()) options_.appVersion = ProjectSetting::BundleVersion;
@@ -127,30 +176,72 @@ ContentPublisher::ContentPublisher(Options options) : options_(std::move(options
   if (!engine::SafePath::IsSafeRelative(version) || version.find('/') != std::string::npos || version == ".") {
     throw std::runtime_error("resource version \"" + version + "\" cannot be a folder name");
   }
-  if (!fs::is_directory(options_.content)) {
-    throw std::runtime_error("content folder " + options_.content.string() + " does not exist");
+  const fs::path& content = options_.content;
+  if (!fs::exists(content)) throw std::runtime_error("content folder " + content.string() + " does not exist");
+  if (!fs::is_directory(content)) throw std::runtime_error("content " + content.string() + " is not a folder");
+  std::error_code error;
+  if (fs::exists(options_.out, error) && !fs::is_directory(options_.out, error)) {
+    throw std::runtime_error("output " + options_.out.string() + " is not a folder");
   }
   versionFolder_ = version + "/";
 }
 
 ContentPublisher::Summary ContentPublisher::Publish() {
   summary_ = {};
+  versionFiles_.clear();
+  listings_.clear();
   produced_.clear();
   onDevice_.clear();
-  PublishScripts();
-  PublishDataLists();
-  PublishPictureLists();
-  PublishBundles();
-  RemoveLeftovers(vud_ / versionFolder_ / kLuaScriptsFolder);
-  RemoveLeftovers(vud_ / versionFolder_ / kPackedFolder);
-  for (const auto& folder : BundlePublisher::OwnedFolders()) RemoveLeftovers(vud_ / versionFolder_ / folder);
-  PublishResourcePath();
-  PublishDownloadPaths();
+  // The folders this publish makes for vud/, so that a failure removes them again.
+  const fs::path firstMade = OutermostMissing(vud_);
+  const bool makesFolders = !fs::exists(vud_);
+  try {
+    // Everything is read and checked before anything is written.
+    CheckFolders();
+    PlanScripts();
+    PlanDataLists();
+    PlanPictureLists();
+    PlanBundles();
+    PlanListings();
+    WriteVersionFolder();
+    WriteListings();
+  } catch (const fs::filesystem_error& failure) {
+    if (makesFolders) RemoveEmptyFolders(vud_, firstMade);
+    const fs::path& where = failure.path1().empty() ? options_.out : failure.path1();
+    throw std::runtime_error("cannot publish: " + where.string() + ": " + failure.code().message());
+  } catch (...) {
+    if (makesFolders) RemoveEmptyFolders(vud_, firstMade);
+    throw;
+  }
   for (auto* paths : {&summary_.added, &summary_.changed, &summary_.removed}) std::sort(paths->begin(), paths->end());
   return summary_;
 }
 
-void ContentPublisher::PublishScripts() {
+void ContentPublisher::CheckFolders() {
+  std::vector<std::string> unknown;
+  for (const auto& entry : fs::directory_iterator(options_.content)) {
+    const std::string name = entry.path().filename().string();
+    if (name.front() == '.' || !entry.is_directory()) continue;
+    const auto& known = KnownFolders();
+    if (std::find(known.begin(), known.end(), name) == known.end()) unknown.push_back(name);
+  }
+  if (!unknown.empty()) {
+    std::sort(unknown.begin(), unknown.end());
+    std::string names, knownNames;
+    for (const auto& name : unknown) names += (names.empty() ? "" : ", ") + name + "/";
+    for (const auto& name : KnownFolders()) knownNames += (knownNames.empty() ? "" : ", ") + name + "/";
+    throw std::runtime_error("content folder " + options_.content.string() + " has unknown top-level folders " +
+                             names + " (known: " + knownNames + ")");
+  }
+  for (const char* script : {"Lua/Logic/Game.lua", "Lua/Logic/Network.lua"}) {
+    if (!fs::is_regular_file(options_.content / script)) {
+      summary_.warnings.push_back("content folder " + options_.content.string() + " has no " + script +
+                                  ", which the client runs at start-up");
+    }
+  }
+}
+
+void ContentPublisher::PlanScripts() {
   const fs::path scripts = options_.content / "Lua";
   std::vector<std::string> lines;
   for (const auto& relative : FilesBelow(scripts)) {
@@ -160,13 +251,13 @@ void ContentPublisher::PublishScripts() {
     lines.push_back(path + "|" + Md5Text(bytes));
     Claim(versionFolder_ + kLuaScriptsFolder + path, scripts / relative);
     ClaimOnDevice(path, scripts / relative);
-    Put(versionFolder_ + kLuaScriptsFolder + path, bytes);
+    Put(kLuaScriptsFolder + path, bytes);
   }
   Claim(versionFolder_ + kLuaScriptsFolder + kScriptList, scripts);
-  Put(versionFolder_ + kLuaScriptsFolder + kScriptList, JoinLines(lines));
+  Put(kLuaScriptsFolder + kScriptList, JoinLines(lines));
 }
 
-void ContentPublisher::PublishDataLists() {
+void ContentPublisher::PlanDataLists() {
   const fs::path lists = options_.content / "data";
   for (const auto& list : ListsBelow(lists)) {
     std::vector<std::string> lines;
@@ -177,14 +268,14 @@ void ContentPublisher::PublishDataLists() {
       lines.push_back(path + "|" + Md5Text(bytes) + "|" + SizeField(bytes.size(), source));
       Claim(versionFolder_ + kPackedFolder + path, source);
       ClaimOnDevice(path, source);
-      Put(versionFolder_ + kPackedFolder + path, bytes);
+      Put(kPackedFolder + path, bytes);
     }
     Claim(versionFolder_ + kPackedFolder + list + RMSGlobal::DAT_FORMAT, lists / list);
-    Put(versionFolder_ + kPackedFolder + list + RMSGlobal::DAT_FORMAT, JoinLines(lines));
+    Put(kPackedFolder + list + RMSGlobal::DAT_FORMAT, JoinLines(lines));
   }
 }
 
-void ContentPublisher::PublishPictureLists() {
+void ContentPublisher::PlanPictureLists() {
   struct PictureFile {
     std::string path;  // below the device's data folder
     std::string bytes;
@@ -213,38 +304,76 @@ void ContentPublisher::PublishPictureLists() {
                       SizeField(stream.size(), file.source));
       Claim(versionFolder_ + kPackedFolder + file.path + ".lz4", file.source);
       ClaimOnDevice(file.path, file.source);
-      Put(versionFolder_ + kPackedFolder + file.path + ".lz4", stream);
+      Put(kPackedFolder + file.path + ".lz4", stream);
     }
     const fs::path& source = listSources.at(list);
     Claim(versionFolder_ + kPackedFolder + list + RMSGlobal::DAT_FORMAT, source);
     ClaimOnDevice(list + RMSGlobal::DAT_FORMAT, source);  // the list's record of decompressed files
-    Put(versionFolder_ + kPackedFolder + list + RMSGlobal::DAT_FORMAT, JoinLines(lines));
+    Put(kPackedFolder + list + RMSGlobal::DAT_FORMAT, JoinLines(lines));
   }
 }
 
-void ContentPublisher::PublishBundles() {
-  const auto files = BundlePublisher(options_.content, options_.resourceVersion).Build();
-  // Every place is claimed before anything is written, so that a refused
-  // name leaves no half-published set of bundles.
-  for (const auto& file : files) {
+void ContentPublisher::PlanBundles() {
+  for (auto& file : BundlePublisher(options_.content, options_.resourceVersion).Build()) {
     Claim(versionFolder_ + file.serverPath, file.source);
     for (const auto& devicePath : file.devicePaths) ClaimOnDevice(devicePath, file.source);
+    Put(file.serverPath, file.bytes);
   }
-  for (const auto& file : files) Put(versionFolder_ + file.serverPath, file.bytes);
 }
 
-void ContentPublisher::PublishResourcePath() {
-  const std::string name = RMSGlobal::RESOURCES_PATH_FILENAME;
-  Json listing = ReadListing(vud_ / name);
-  SetEntry(listing, "ExeVer", options_.appVersion, "DataVer", options_.resourceVersion);
-  Put(name, listing.dump(2) + "\n");
+void ContentPublisher::PlanListings() {
+  Json versions = ReadListing(vud_ / RMSGlobal::RESOURCES_PATH_FILENAME);
+  SetEntry(versions, "ExeVer", options_.appVersion, "DataVer", options_.resourceVersion);
+  listings_[RMSGlobal::RESOURCES_PATH_FILENAME] = versions.dump(2) + "\n";
+  Json downloads = ReadListing(vud_ / RMSGlobal::APP_DOWNLOAD_PATH_FILENAME);
+  for (const auto& [platform, url] : options_.downloadUrls) SetEntry(downloads, "Platform", platform, "Url", url);
+  listings_[RMSGlobal::APP_DOWNLOAD_PATH_FILENAME] = downloads.dump(2) + "\n";
 }
 
-void ContentPublisher::PublishDownloadPaths() {
-  const std::string name = RMSGlobal::APP_DOWNLOAD_PATH_FILENAME;
-  Json listing = ReadListing(vud_ / name);
-  for (const auto& [platform, url] : options_.downloadUrls) SetEntry(listing, "Platform", platform, "Url", url);
-  Put(name, listing.dump(2) + "\n");
+// Builds the new V/ beside the old one and swaps it in. Unchanged files are
+// hard links to the old ones; files of the old V/ outside the folders the
+// content owns are carried over as they are.
+void ContentPublisher::WriteVersionFolder() {
+  const fs::path target = vud_ / options_.resourceVersion;
+  std::vector<std::string> owned = {kLuaScriptsFolder, kPackedFolder};
+  for (const auto& folder : BundlePublisher::OwnedFolders()) owned.push_back(folder);
+
+  const auto old = EntriesBelow(target);
+  for (const auto& [relative, status] : old) {
+    if (IsBelowAny(relative, owned) && !versionFiles_.count(relative)) summary_.removed.push_back(versionFolder_ + relative);
+  }
+  for (const auto& [relative, bytes] : versionFiles_) {
+    if (!old.count(relative)) summary_.added.push_back(versionFolder_ + relative);
+    else if (!HoldsBytes(target / relative, bytes)) summary_.changed.push_back(versionFolder_ + relative);
+  }
+  if (fs::is_directory(target) && summary_.added.empty() && summary_.changed.empty() && summary_.removed.empty()) return;
+
+  const std::set<std::string> changed(summary_.changed.begin(), summary_.changed.end());
+  StagedFolder staged(target);
+  for (const auto& [relative, bytes] : versionFiles_) {
+    const bool unchanged = old.count(relative) && !changed.count(versionFolder_ + relative);
+    if (unchanged) staged.Link(relative, target / relative);
+    else staged.Write(relative, bytes);
+  }
+  for (const auto& [relative, status] : old) {
+    if (IsBelowAny(relative, owned)) continue;
+    if (fs::is_symlink(status)) staged.CopySymlink(relative, target / relative);
+    else staged.Link(relative, target / relative);
+  }
+  staged.Commit();
+}
+
+// The listings go last, once the version folder they name is in place.
+void ContentPublisher::WriteListings() {
+  for (const auto& [name, bytes] : listings_) {
+    const fs::path target = vud_ / name;
+    const bool exists = fs::exists(target);
+    if (exists && HoldsBytes(target, bytes)) continue;
+    FileSink sink = FileSink::Unique(target);
+    sink.Write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+    sink.Commit();
+    (exists ? summary_.changed : summary_.added).push_back(name);
+  }
 }
 
 void ContentPublisher::Claim(const std::string& relative, const fs::path& source) {
@@ -263,37 +392,6 @@ void ContentPublisher::ClaimOnDevice(const std::string& devicePath, const fs::pa
   }
 }
 
-void ContentPublisher::Put(const std::string& relative, const std::string& bytes) {
-  const fs::path target = vud_ / relative;
-  bool exists = fs::exists(target);
-  if (exists && fs::is_regular_file(target) && fs::file_size(target) == bytes.size() && ReadBytes(target) == bytes) {
-    return;
-  }
-  fs::create_directories(target.parent_path());
-  FileSink sink(target);
-  sink.Write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
-  sink.Commit();
-  (exists ? summary_.changed : summary_.added).push_back(relative);
-}
-
-void ContentPublisher::RemoveLeftovers(const fs::path& ownedFolder) {
-  if (!fs::is_directory(ownedFolder)) return;
-  std::vector<fs::path> files, folders;
-  for (const auto& entry : fs::recursive_directory_iterator(ownedFolder)) {
-    if (entry.is_directory()) folders.push_back(entry.path());
-    else files.push_back(entry.path());
-  }
-  std::sort(files.begin(), files.end());
-  for (const auto& file : files) {
-    std::string relative = fs::relative(file, vud_).generic_string();
-    if (produced_.count(relative)) continue;
-    fs::remove(file);
-    summary_.removed.push_back(relative);
-  }
-  // Deepest first, so that emptied parents go too.
-  std::sort(folders.rbegin(), folders.rend());
-  for (const auto& folder : folders)
-    if (fs::is_empty(folder)) fs::remove(folder);
-}
+void ContentPublisher::Put(const std::string& relative, const std::string& bytes) { versionFiles_[relative] = bytes; }
 
 }  // namespace qz

@@ -24,10 +24,16 @@ namespace qz {
 //                                     "path|MD5|size|lz4 size" per picture file, and path.lz4
 //   vud/V/Android/...                 the bundles, packages and their lists
 //
-// Lists are sorted by path. Files whose bytes would not change are left as
-// they are, and files below V/LuaScripts, V/ResourcesPacked and the bundle
-// folders of V/Android that the content no longer produces are removed, so
-// publishing unchanged content again changes nothing. Every file is written under a temporary name first.
+// Lists are sorted by path. Files below V/LuaScripts, V/ResourcesPacked and
+// the bundle folders of V/Android that the content no longer produces are
+// removed; other files of V/ are kept.
+//
+// Publishing is atomic. The whole content is read and checked first (names,
+// top-level folders, bundles, the listings' JSON); then the new V/ is built
+// beside the old one (unchanged files are hard links to the old ones, so they
+// are not rewritten) and swapped in with one rename; the listings are written
+// last, each under a temporary name. A publish that fails at any point leaves
+// the served tree as it was, and publishing unchanged content changes nothing.
 class ContentPublisher {
  public:
   struct Options {
@@ -41,23 +47,29 @@ class ContentPublisher {
   // What changed, as paths below OUT/vud/.
   struct Summary {
     std::vector<std::string> added, changed, removed;
+    std::vector<std::string> warnings;  // e.g. a missing entry script
   };
 
   explicit ContentPublisher(Options options);
 
-  // Throws std::runtime_error naming the file or name that cannot be published.
+  // Throws std::runtime_error naming the file or name that cannot be
+  // published, or the path that could not be written.
   Summary Publish();
 
- private:
-  void PublishScripts();
-  void PublishDataLists();
-  void PublishPictureLists();
-  void PublishBundles();
-  void PublishResourcePath();
-  void PublishDownloadPaths();
-  void RemoveLeftovers(const std::filesystem::path& ownedFolder);
+  // The top-level folders a content folder may have.
+  static const std::vector<std::string>& KnownFolders();
 
-  // Writes bytes to OUT/vud/relative unless the file holds them already.
+ private:
+  void CheckFolders();
+  void PlanScripts();
+  void PlanDataLists();
+  void PlanPictureLists();
+  void PlanBundles();
+  void PlanListings();
+  void WriteVersionFolder();
+  void WriteListings();
+
+  // Plans bytes for OUT/vud/V/relative.
   void Put(const std::string& relative, const std::string& bytes);
   // The server path of one produced file; a second producer of it is an error.
   void Claim(const std::string& relative, const std::filesystem::path& source);
@@ -67,6 +79,8 @@ class ContentPublisher {
   Options options_;
   std::filesystem::path vud_;
   std::string versionFolder_;  // "V/"
+  std::map<std::string, std::string> versionFiles_;  // below V/: bytes
+  std::map<std::string, std::string> listings_;      // below vud/: bytes
   std::map<std::string, std::filesystem::path> produced_;
   std::map<std::string, std::filesystem::path> onDevice_;
   Summary summary_;

@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -100,11 +101,46 @@ TEST_F(RunTest, BootsToTheGameLoop) {
   EXPECT_EQ(status["resourceVersion"], "9");
   EXPECT_EQ(status["quit"], true);
   EXPECT_EQ(status["message"]["visible"], false);
-  EXPECT_EQ(status["loading"]["visible"], true);
+  // As the frame left it: the boot's loading is done.
+  EXPECT_EQ(status["loading"]["visible"], false);
+  EXPECT_EQ(status["loading"]["progress"], 1.0);
   EXPECT_EQ(testsupport::ReadFile(data_ / "Lua/Logic/Game.lua"), kGame);
   EXPECT_EQ(testsupport::ReadFile(data_ / "started.txt"), "\xEF\xBB\xBFyes");
   EXPECT_EQ(testsupport::ReadFile(data_ / "network.txt"), "\xEF\xBB\xBFup");
   EXPECT_EQ(testsupport::ReadFile(data_ / "updates.txt"), "\xEF\xBB\xBF" "5");
+}
+
+TEST_F(RunTest, InfoLevelEndsWithASummaryAndNoProgressBarWithoutATerminal) {
+  PublishGame("9");
+  ASSERT_EQ(RunClient("--log-level info"), 0) << err_;
+  // The list's three lines (two scripts and the empty last line) are checked.
+  EXPECT_EQ(LastErrorLine().rfind("qzclient: resource version 9; scripts: 3 checked, 2 fetched, 0 failed; ", 0), 0u)
+      << err_;
+  EXPECT_NE(LastErrorLine().find(" frames in "), std::string::npos) << err_;
+  EXPECT_EQ(err_.find('\r'), std::string::npos) << "a progress bar without a terminal";
+  // A second run finds its scripts in place and fetches none.
+  ASSERT_EQ(RunClient("--log-level info"), 0) << err_;
+  EXPECT_NE(LastErrorLine().find("scripts: 3 checked, 0 fetched, 0 failed"), std::string::npos) << err_;
+  // At the default level, a good run writes nothing.
+  ASSERT_EQ(RunClient(""), 0);
+  EXPECT_EQ(err_, "");
+}
+
+// On a terminal, a long update draws a one-line bar of files and bytes, and
+// clears it at the end.
+TEST_F(RunTest, ATerminalShowsAProgressBarOfLongUpdates) {
+  if (std::system("command -v script >/dev/null 2>&1") != 0) GTEST_SKIP() << "no script(1) to give the run a terminal";
+  PublishGame("9");
+  http_.Delay("/vud/9/LuaScripts/Lua/Logic/Game.lua", std::chrono::milliseconds(800));
+  const auto output = status_.path() / "terminal.txt";
+  const std::string run = (testsupport::BinDir() / "qzclient").string() + " run --server " + http_.Url("/vud/") +
+                          " --data " + data_.path().string() + " --timeout 20";
+  const std::string command = "script -qec '" + run + "' /dev/null >" + output.string() + " 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  const std::string shown = testsupport::ReadFile(output);
+  EXPECT_NE(shown.find("\r\033[K["), std::string::npos) << shown;
+  EXPECT_NE(shown.find(" files, "), std::string::npos) << shown;
+  EXPECT_NE(shown.rfind("\r\033[K"), std::string::npos);
 }
 
 TEST_F(RunTest, SimulatedClockBootsToo) {
@@ -214,6 +250,17 @@ TEST_F(RunTest, ATimeOutEndsWithFourAndNamesTheLastError) {
   EXPECT_NE(LastErrorLine().find("Game"), std::string::npos) << err_;
 }
 
+// A request that blocks the main thread: the time-out still ends the run, with 4.
+TEST_F(RunTest, ATimeOutEndsARunWhoseFrameNeverEnds) {
+  PublishGame("9");
+  http_.Hold("/vud/ResourcePath_ANDROID.dat");
+  const auto started = std::chrono::steady_clock::now();
+  ASSERT_EQ(RunClient("--timeout 1"), 4) << err_;
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(15));
+  EXPECT_EQ(LastErrorLine().rfind("qzclient: --timeout 1 ended the run", 0), 0u) << err_;
+  http_.Release("/vud/ResourcePath_ANDROID.dat");
+}
+
 TEST_F(RunTest, FrameLimitEndsARunningGameWithZero) {
   const std::string forever = "Game = {}\nfunction Game.Update() end\n";
   ServerFile("ResourcePath_ANDROID.dat", R"([{"ExeVer":"1.7","DataVer":"2"}])");
@@ -288,6 +335,32 @@ TEST_F(RunTest, TheDefaultDataFolderIsPerUserAndPerServer) {
     std::string command = "env " + c.environment + " " + qzclient + " run --server " + server + " --timeout 20 2>/dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(testsupport::ReadFile(c.expected / "Lua/Logic/Game.lua"), kGame);
+  }
+}
+
+// The folder's name comes from the address: its host and its port, or the
+// scheme's port.
+TEST_F(RunTest, TheDefaultDataFolderIsNamedAfterTheServersHostAndPort) {
+  testsupport::TempDir xdg;
+  struct Case {
+    std::string server, folder;
+  };
+  const Case cases[] = {
+      {"https://CDN.Example.com/vud/", "cdn.example.com_443"},
+      {"http://cdn.example.com/game/vud/", "cdn.example.com_80"},
+      {"https://user@127.0.0.1:8443/vud/", "127.0.0.1_8443"},
+      {"https://[::1]:9443/vud/", "::1_9443"},
+      {"file:///srv/tree/vud/", "localhost_0"},
+  };
+  const std::string qzclient = (testsupport::BinDir() / "qzclient").string();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.server);
+    // Offline, the run ends at its first message, once the folder is made.
+    std::string command = "env XDG_DATA_HOME=" + xdg.path().string() + " " + qzclient + " run --offline --server '" +
+                          c.server + "' --timeout 20 2>/dev/null";
+    const int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3);
+    EXPECT_TRUE(std::filesystem::is_directory(xdg / "qzclient" / c.folder));
   }
 }
 

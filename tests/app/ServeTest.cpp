@@ -134,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ServeFiles,
                          ::testing::Values(FileCase{"/a.txt", "0123456789abcdef"},
                                            FileCase{"/a.txt?46012.5", "0123456789abcdef"},
                                            FileCase{"/sub/b.dat", std::string("\0\1\2binary", 9)},
-                                           FileCase{"/sub/empty.txt", ""}, FileCase{"/sub%2Fb.dat", std::string("\0\1\2binary", 9)}));
+                                           FileCase{"/sub/empty.txt", ""}, FileCase{"/sub%2Fb.dat", std::string("\0\1\2binary", 9)}),
+    [](const ::testing::TestParamInfo<FileCase>& info) { return testsupport::CaseName(info.param.path); });
 
 TEST_F(ServeTest, MissingFilesAndFoldersGive404) {
   auto server = Start();
@@ -170,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(Table, ServeRanges,
                                            RangeCase{"14-999", 206, "ef", "bytes 14-15/16"},  // clamped to the end
                                            RangeCase{"-999", 206, "0123456789abcdef", "bytes 0-15/16"},
                                            RangeCase{"16-", 416, "", "bytes */16"},
-                                           RangeCase{"100-200", 416, "", "bytes */16"}));
+                                           RangeCase{"100-200", 416, "", "bytes */16"}),
+    [](const ::testing::TestParamInfo<RangeCase>& info) { return testsupport::CaseName("bytes " + std::regex_replace(info.param.range, std::regex("-"), " to ")); });
 
 TEST_F(ServeTest, PathsLeavingTheRootAreRefused) {
   std::filesystem::create_symlink(dir_ / "secret.txt", root_ / "link-out.txt");
@@ -228,7 +230,8 @@ TEST_P(ServeSignals, EndsCleanlyWithStatusZero) {
   EXPECT_EQ(server->SignalAndWait(GetParam()), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ServeSignals, ::testing::Values(SIGTERM, SIGINT));
+INSTANTIATE_TEST_SUITE_P(Table, ServeSignals, ::testing::Values(SIGTERM, SIGINT),
+    [](const ::testing::TestParamInfo<int>& info) { return std::string("SIG") + sigabbrev_np(info.param); });
 
 struct UsageCase {
   std::vector<std::string> args;
@@ -250,6 +253,7 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"--root", "ROOT", "--tls-self-signed", "ca.pem", "--tls-cert", "c.pem"}, 2},
                       UsageCase{{"--root", "ROOT", "--tls-cert", "c.pem"}, 2},
                       UsageCase{{"--root", "/nonexistent/qz-root"}, 1},
-                      UsageCase{{"--root", "ROOT", "--tls-cert", "/nonexistent/c.pem", "--tls-key", "/nonexistent/k.pem"}, 1}));
+                      UsageCase{{"--root", "ROOT", "--tls-cert", "/nonexistent/c.pem", "--tls-key", "/nonexistent/k.pem"}, 1}),
+    [](const ::testing::TestParamInfo<UsageCase>& info) { std::string words; for (const auto& arg : info.param.args) words += arg + " "; return testsupport::CaseName((words.empty() ? "no arguments " : words) + "exits " + std::to_string(info.param.status)); });
 
 }  // namespace

@@ -114,7 +114,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadSetting{R"({"updateServer": "https://cdn.example/vud"})", {"https://cdn.example/vud", "/vud/"}},
         BadSetting{R"({"updateServer": "ftp://cdn.example/vud/"})", {"ftp://cdn.example/vud/", "http"}},
         BadSetting{R"({"cipherIV": "123"})", {"cipherIV", "16 bytes"}},
-        BadSetting{R"({"caFile": "/no/such/ca.pem"})", {"/no/such/ca.pem"}}));
+        BadSetting{R"({"caFile": "/no/such/ca.pem"})", {"/no/such/ca.pem"}}),
+    [](const ::testing::TestParamInfo<BadSetting>& info) { return testsupport::CaseName(std::to_string(info.index) + " " + info.param.words.back()); });
 
 TEST_F(ClientSettingsTest, SecretsNeverAppearInDescribeOrErrors) {
   auto settings = ClientSettings::Parse(

@@ -38,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SubStringCase{"a.b.c", ".", -1, "a.b"},      // the last one counts
                       SubStringCase{"a/b", "/", 0, "/b"},          // kind 0 keeps the mark
                       SubStringCase{"a/", "/", 1, ""},             // nothing after the mark
-                      SubStringCase{"a/b", "/", 9, ""}));          // past the end: empty, no throw
+                      SubStringCase{"a/b", "/", 9, ""}),
+    [](const ::testing::TestParamInfo<SubStringCase>& info) { return testsupport::CaseName(std::to_string(info.index) + " " + info.param.path + " at " + info.param.chkstr); });          // past the end: empty, no throw
 
 TEST(RMSData, TwoCutsGiveTheBareFileName) {
   EXPECT_EQ(RMSData::GetSubString(RMSData::GetSubString("Resources/UI/Icon.png", "/", 1), ".", -1), "Icon");
@@ -88,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         // D4 1D 8C D9 8F 00 B2 04 E9 80 09 98 EC F8 42 7E: 00, 04 and 09 lose their zero.
         FileDigestCase{"", "D41D8CD98F0B24E980998ECF8427E", 0},
         FileDigestCase{"abc", "90150983CD24FB0D6963F7D28E17F72", 891568578},
-        FileDigestCase{"123456789", "25F9E794323B453885F5181F1B624DB", 3421780262LL}));
+        FileDigestCase{"123456789", "25F9E794323B453885F5181F1B624DB", 3421780262LL}),
+    [](const ::testing::TestParamInfo<FileDigestCase>& info) { return testsupport::CaseName("content " + info.param.content); });
 
 TEST(RMSGlobal, DigestsOfAMissingFileFailToTheCaller) {
   testsupport::TempDir dir;

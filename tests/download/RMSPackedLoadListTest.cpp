@@ -71,7 +71,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadLine{"/etc/passwd|MD5|1", EPackedListKind::Data, "absolute path"},
                     BadLine{" /etc/passwd|MD5|1", EPackedListKind::Data, "absolute path"},
                     BadLine{"a\\..\\b|MD5|1", EPackedListKind::Data, "backslash"},
-                    BadLine{"   |MD5|1", EPackedListKind::Data, "empty name"}));
+                    BadLine{"   |MD5|1", EPackedListKind::Data, "empty name"}),
+    [](const testing::TestParamInfo<BadLine>& info) { return testsupport::CaseName(std::to_string(info.index) + " " + info.param.line); });
 
 TEST(RMSPackedLoadRecordTest, LaterLineWinsAndPathsKeepTheirFirstPlace) {
   RMSPackedLoadRecord record =

@@ -1,4 +1,5 @@
 #include "engine/FileError.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(ErrnoCase{ENOSPC, false, "Disk full"}, ErrnoCase{EDQUOT, false, "Disk full"},
                       ErrnoCase{EBUSY, false, "Sharing violation"}, ErrnoCase{ETXTBSY, false, "Sharing violation"},
                       ErrnoCase{EWOULDBLOCK, true, "Sharing violation"}, ErrnoCase{EACCES, true, "Sharing violation"},
-                      ErrnoCase{EACCES, false, "Permission denied"}, ErrnoCase{ENOENT, false, "No such file"}));
+                      ErrnoCase{EACCES, false, "Permission denied"}, ErrnoCase{ENOENT, false, "No such file"}),
+    [](const ::testing::TestParamInfo<ErrnoCase>& info) { return testsupport::CaseName("errno " + std::to_string(info.param.errorNumber) + (info.param.onLock ? " on lock" : "")); });
 
 TEST(FileError, PlainPermissionFailureIsNoSharingViolation) {
   EXPECT_EQ(FileError::Describe(EACCES, "a").find("Sharing violation"), std::string::npos);

@@ -34,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
     Rfc1321AndZlib, HashKnownValues,
     ::testing::Values(KnownDigest{"", "D41D8CD98F00B204E9800998ECF8427E", 0},
                       KnownDigest{"abc", "900150983CD24FB0D6963F7D28E17F72", 891568578},
-                      KnownDigest{"123456789", "25F9E794323B453885F5181F1B624D0B", 0xCBF43926u}));
+                      KnownDigest{"123456789", "25F9E794323B453885F5181F1B624D0B", 0xCBF43926u}),
+    [](const ::testing::TestParamInfo<KnownDigest>& info) { return testsupport::CaseName("input " + info.param.input); });
 
 TEST(Hash, FileLargerThanOneReadMatchesTheDigestOfItsBytes) {
   // More than one 1 MiB read, with a tail, so the piecewise update is exercised.

@@ -97,7 +97,8 @@ TEST_P(HttpStatuses, ErrorStatusIsAnHttpErrorNotANetworkError) {
   EXPECT_FALSE(bodyArrived);
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, HttpStatuses, ::testing::Values(404, 500));
+INSTANTIATE_TEST_SUITE_P(Faults, HttpStatuses, ::testing::Values(404, 500),
+    [](const ::testing::TestParamInfo<int>& info) { return "Status" + std::to_string(info.param); });
 
 TEST_F(HttpClientTest, ResetAndTruncatedBodiesAreNetworkErrors) {
   LoopbackServer server;

@@ -1,4 +1,5 @@
 #include "engine/SafePath.h"
+#include "support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,8 @@ INSTANTIATE_TEST_SUITE_P(
                       NameCase{"..", false}, NameCase{"../a", false}, NameCase{"a/../../b", false},
                       NameCase{"a/..", false}, NameCase{"a\\..\\b", false}, NameCase{"a\\b", false},
                       NameCase{"C:/Windows", false}, NameCase{"c:x", false},
-                      NameCase{std::string("a\0b", 3), false}));
+                      NameCase{std::string("a\0b", 3), false}),
+    [](const ::testing::TestParamInfo<NameCase>& info) { return testsupport::CaseName(std::to_string(info.index) + " " + info.param.name); });
 
 TEST(SafePath, JoinKeepsTheNameBelowTheRoot) {
   EXPECT_EQ(SafePath::Join("/data", "Lua/Logic/Game.lua"), std::filesystem::path("/data/Lua/Logic/Game.lua"));

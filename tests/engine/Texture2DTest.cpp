@@ -8,6 +8,7 @@
 #include "engine/AudioClip.h"
 #include "engine/Material.h"
 #include "engine/Sprite.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -88,7 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
         SizeCase{28, 64, 64, std::nullopt},   // DXT1Crunched
         SizeCase{29, 64, 64, std::nullopt},   // DXT5Crunched
         SizeCase{64, 64, 64, std::nullopt},   // ETC_RGB4Crunched
-        SizeCase{65, 64, 64, std::nullopt}));  // ETC2_RGBA8Crunched
+        SizeCase{65, 64, 64, std::nullopt}),
+    [](const ::testing::TestParamInfo<SizeCase>& info) { return testsupport::CaseName(std::to_string(info.index) + " " + std::string(engine::TextureFormats::Name(static_cast<TextureFormat>(info.param.code))) + " " + std::to_string(info.param.width) + "x" + std::to_string(info.param.height)); });  // ETC2_RGBA8Crunched
 
 TEST(TextureFormats, CodesOutsideTheListAreUnknown) {
   for (int code : {0, 6, 8, 11, 23, 35, 40, 66, -1}) EXPECT_FALSE(TextureFormats::FromCode(code)) << code;
@@ -157,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
         PixelCase{TextureFormat::RHalf, {128, 20, 30, 40}, {128, 0, 0, 255}},
         PixelCase{TextureFormat::RGBAHalf, {128, 1, 254, 40}, {128, 1, 254, 40}},
         PixelCase{TextureFormat::RGFloat, {128, 77, 30, 40}, {128, 77, 0, 255}},
-        PixelCase{TextureFormat::RGBAFloat, {1, 2, 3, 4}, {1, 2, 3, 4}}));
+        PixelCase{TextureFormat::RGBAFloat, {1, 2, 3, 4}, {1, 2, 3, 4}}),
+    [](const ::testing::TestParamInfo<PixelCase>& info) { return testsupport::CaseName(std::to_string(info.index) + " " + std::string(engine::TextureFormats::Name(info.param.format))); });
 
 TEST(Texture2D, RowsRunFromTheBottomAndGetPixelClamps) {
   auto texture = Texture2D::Create(2, 2, TextureFormat::RGBA32);

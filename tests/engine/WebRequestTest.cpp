@@ -113,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, WebRequestFailures,
     ::testing::Values(FailureCase{"/missing.png", WebRequest::Result::ProtocolError, false, true, 404},
                       FailureCase{"/broken", WebRequest::Result::ConnectionError, true, false, 200},
-                      FailureCase{"/text", WebRequest::Result::DataProcessingError, false, false, 200}));
+                      FailureCase{"/text", WebRequest::Result::DataProcessingError, false, false, 200}),
+    [](const ::testing::TestParamInfo<FailureCase>& info) { return testsupport::CaseName(info.param.path); });
 
 TEST_F(WebRequestTest, PictureRequestDecodesPngBottomRowFirst) {
   auto request = WebRequest::GetTexture(server.Url("/picture.png"));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "lua/LuaTestHost.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -47,6 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
                     PbCase{"pb.decode_bytes('\\005ab')", "error: runs past the end"},
                     PbCase{"pb.decode_fixed32('abc')", "error: truncated fixed32"},
                     PbCase{"pb.decode('\\011')", "error: unsupported wire type 3"},
-                    PbCase{"pb.decode_varint('a', 5)", "error: position 5 outside the data"}));
+                    PbCase{"pb.decode_varint('a', 5)", "error: position 5 outside the data"}),
+    [](const testing::TestParamInfo<PbCase>& info) { return testsupport::CaseName(std::to_string(info.index) + " gives " + info.param.expected); });
 
 }  // namespace

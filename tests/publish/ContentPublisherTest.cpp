@@ -152,4 +152,102 @@ TEST_F(ContentPublisherTest, RefusesWhatTheListsCannotCarry) {
   EXPECT_EQ(ReadFile(Served("ResourcePath_ANDROID.dat")), listingText);
 }
 
+// Everything below a folder, files and folders, with bytes and times.
+std::map<std::string, std::pair<std::string, fs::file_time_type>> Tree(const fs::path& folder) {
+  std::map<std::string, std::pair<std::string, fs::file_time_type>> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    entries[fs::relative(entry.path(), folder).generic_string()] = {
+        entry.is_regular_file() ? ReadFile(entry.path()) : std::string("<folder>"), entry.last_write_time()};
+  }
+  return entries;
+}
+
+TEST_F(ContentPublisherTest, AFailedRepublishLeavesTheServedTreeAsItWas) {
+  Publish("1");
+  const auto before = Tree(dir_ / "out");
+  WriteFile(content_ / "Lua" / "Logic" / "Game.lua", "Game = { level = 2 }\n");
+  struct Case {
+    const char* name;
+    fs::path file;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"a name the lists cannot carry", content_ / "Lua" / "z|bad.lua", "x"},
+      {"a bundle that depends on nothing there", content_ / "bundles" / "ui.json", R"({"dependencies": ["gone"]})"},
+      {"an unknown top-level folder", content_ / "lua" / "Logic" / "Game.lua", "Game = {}"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (std::string(c.name).find("bundle") != std::string::npos) WriteFile(content_ / "bundles" / "ui" / "a.txt", "a");
+    WriteFile(c.file, c.bytes);
+    EXPECT_THROW(Publish("1"), std::runtime_error);
+    EXPECT_EQ(Tree(dir_ / "out"), before);
+    fs::remove_all(content_ / "bundles");
+    fs::remove_all(content_ / "lua");
+    fs::remove(content_ / "Lua" / "z|bad.lua");
+  }
+  // Fixed, it publishes: the script and its list entry change together.
+  auto summary = Publish("1");
+  EXPECT_EQ(summary.changed,
+            (std::vector<std::string>{"1/LuaScripts/Lua/Logic/Game.lua", "1/LuaScripts/LuaScripts.dat"}));
+  EXPECT_NE(ReadFile(Served("1/LuaScripts/LuaScripts.dat")).find(Md5("Game = { level = 2 }\n")), std::string::npos);
+  for (const auto& entry : fs::directory_iterator(dir_ / "out" / "vud"))
+    EXPECT_EQ(entry.path().filename().string().find(".publishing"), std::string::npos) << entry.path();
+}
+
+TEST_F(ContentPublisherTest, TheSwapKeepsUnchangedFilesAndFilesTheContentDoesNotOwn) {
+  Publish();
+  WriteFile(Served("12/notes.txt"), "kept");
+  const auto networkBefore = fs::last_write_time(Served("12/LuaScripts/Lua/Logic/Network.lua"));
+  WriteFile(content_ / "Lua" / "Logic" / "Game.lua", "Game = { level = 3 }\n");
+  Publish();
+  EXPECT_EQ(ReadFile(Served("12/notes.txt")), "kept");
+  EXPECT_EQ(fs::last_write_time(Served("12/LuaScripts/Lua/Logic/Network.lua")), networkBefore);
+  EXPECT_EQ(ReadFile(Served("12/LuaScripts/Lua/Logic/Game.lua")), "Game = { level = 3 }\n");
+}
+
+TEST_F(ContentPublisherTest, UnknownTopLevelFoldersAreRefusedByName) {
+  WriteFile(content_ / "lua" / "Logic" / "Game.lua", "Game = {}");
+  WriteFile(content_ / "Pictures" / "x.png", "x");
+  try {
+    Publish();
+    FAIL() << "published a content folder with lua/";
+  } catch (const std::runtime_error& failure) {
+    EXPECT_NE(std::string(failure.what()).find("unknown top-level folders Pictures/, lua/"), std::string::npos)
+        << failure.what();
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "out")) << "a refused first publish leaves nothing behind";
+}
+
+TEST_F(ContentPublisherTest, MissingEntryScriptsAreWarnedAbout) {
+  EXPECT_TRUE(Publish().warnings.empty());
+  fs::remove(content_ / "Lua" / "Logic" / "Network.lua");
+  auto warnings = Publish().warnings;
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find("has no Lua/Logic/Network.lua"), std::string::npos) << warnings[0];
+  fs::remove_all(content_ / "Lua");
+  EXPECT_EQ(Publish().warnings.size(), 2u);
+}
+
+TEST_F(ContentPublisherTest, FilesWhereFoldersBelongAreRefusedInOneLine) {
+  WriteFile(dir_ / "file", "x");
+  struct Case {
+    fs::path content, out;
+    std::string message;
+  };
+  const Case cases[] = {
+      {dir_ / "file", dir_ / "out", "content " + (dir_ / "file").string() + " is not a folder"},
+      {dir_ / "missing", dir_ / "out", "content folder " + (dir_ / "missing").string() + " does not exist"},
+      {content_, dir_ / "file", "output " + (dir_ / "file").string() + " is not a folder"},
+  };
+  for (const Case& c : cases) {
+    try {
+      ContentPublisher({c.content, c.out, "12", "", {}}).Publish();
+      ADD_FAILURE() << c.message;
+    } catch (const std::runtime_error& failure) {
+      EXPECT_EQ(failure.what(), c.message);
+    }
+  }
+}
+
 }  // namespace

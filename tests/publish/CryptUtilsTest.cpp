@@ -9,6 +9,7 @@
 
 #include "download/ProjectSetting.h"
 #include "engine/Hash.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -61,7 +62,8 @@ INSTANTIATE_TEST_SUITE_P(
                       KnownAnswer{"abc\n", "5e10d127e1130b5e76ff443a1ff6a6b6"},
                       KnownAnswer{"0123456789abcdef",  // a full block gains a whole padding block
                                   "1c31230f6e4078704040c0480281450ccb0e3e24342bc1dc4ad81279eff3ae41"},
-                      KnownAnswer{"\xe4\xbd\xa0\xe5\xa5\xbd", "7fe14f067c4466e50960110e536203ff"}));
+                      KnownAnswer{"\xe4\xbd\xa0\xe5\xa5\xbd", "7fe14f067c4466e50960110e536203ff"}),
+    [](const ::testing::TestParamInfo<KnownAnswer>& info) { return testsupport::CaseName(std::to_string(info.index) + " of " + std::to_string(info.param.plain.size()) + " bytes"); });
 
 TEST(EnCrypt, LengthIsTheNextMultipleOfSixteenAboveTheText) {
   for (std::size_t length : {1u, 15u, 16u, 17u, 31u, 32u, 1000u}) {

@@ -117,7 +117,8 @@ TEST_P(FtpEncryptedUpload, StoresTheCiphertextPaddedToTheNextBlock) {
   EXPECT_EQ(stored, std::string(expected.begin(), expected.end()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, FtpEncryptedUpload, ::testing::Values(0u, 5u, 16u, 33u, 4096u));
+INSTANTIATE_TEST_SUITE_P(Lengths, FtpEncryptedUpload, ::testing::Values(0u, 5u, 16u, 33u, 4096u),
+    [](const ::testing::TestParamInfo<std::size_t>& info) { return "Bytes" + std::to_string(info.param); });
 
 TEST_F(FtpTest, UploadOfAMissingLocalFileThrows) {
   EXPECT_THROW(ftp_->Upload(local_.path().string() + "/", "nothing.txt", "", false), std::runtime_error);

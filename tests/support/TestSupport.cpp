@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -83,6 +84,16 @@ std::filesystem::path BinDir() {
 std::filesystem::path SourceDir() {
   const char* dir = std::getenv("QZ_SOURCE_DIR");
   return dir ? std::filesystem::path(dir) : std::filesystem::current_path();
+}
+
+std::string CaseName(const std::string& text) {
+  std::string name;
+  for (unsigned char c : text) {
+    if (std::isalnum(c)) name += static_cast<char>(c);
+    else if (!name.empty() && name.back() != '_') name += '_';
+  }
+  while (!name.empty() && name.back() == '_') name.pop_back();
+  return name.empty() ? "empty" : name;
 }
 
 }  // namespace testsupport

@@ -43,6 +43,11 @@ class LogCapture {
   int id_;
 };
 
+// A readable name for one case of a parameterised test, made of text that
+// describes the case: letters and digits kept, every other run of characters
+// one "_" (GoogleTest and CTest names are then stable and selectable with -R).
+std::string CaseName(const std::string& text);
+
 // Paths of the built programs and the source tree, from the test environment.
 std::filesystem::path BinDir();
 std::filesystem::path SourceDir();

@@ -9,6 +9,7 @@
 #include "engine/Time.h"
 #include "tasks/Coroutines.h"
 #include "tasks/TaskFixture.h"
+#include "support/TestSupport.h"
 
 namespace qz::testing {
 namespace {
@@ -79,7 +80,8 @@ TEST_P(BudgetOffTest, ZeroFpsOrZeroCostSwitchesTheBudgetOff) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, BudgetOffTest,
-                         ::testing::Values(Limit{0, 0.01}, Limit{30, 0}, Limit{-5, 0.01}, Limit{30, -1}));
+                         ::testing::Values(Limit{0, 0.01}, Limit{30, 0}, Limit{-5, 0.01}, Limit{30, -1}),
+    [](const ::testing::TestParamInfo<Limit>& info) { return testsupport::CaseName("fps " + std::to_string(info.param.fps) + " cost " + std::to_string(info.param.maxCost) + " case " + std::to_string(info.index)); });
 
 TEST_F(BudgetTest, SetCostTimeLimitStoresTheFrameInterval) {
   Coroutines::SetCostTimeLimit(20, 0.004);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Commands.h"
+#include "Usage.h"
 #include "download/ClientSettings.h"
 #include "download/ProjectSetting.h"
 #include "engine/CommandLine.h"
@@ -108,7 +109,7 @@ int Run(const std::vector<std::string>& rawArgs) {
     std::cout << Help();
     return 0;
   }
-  args.ExpectPositional(1, 1, kUsage);
+  qzpack::ExpectArguments(args, "upload", {"TREE"});
   if (!args.Has("ftp-dir")) throw engine::UsageError("--ftp-dir PATH is required");
 
   fs::path tree = args.Positional().front();
