@@ -333,7 +333,7 @@ namespace {
 // The sample game's character pack and the built-in pack are what
 // "qzpack jma create" builds from the strips beside them.
 TEST_F(JmaCommandTest, TheCommittedPacksAreBuiltFromTheSampleStrips) {
-  const fs::path characters = testsupport::SourceDir() / "content" / "sample" / "characters";
+  const fs::path characters = testsupport::SourceDir() / "content" / "sample-characters";
   const std::string entries = "'" + (characters / "body.json").string() + "' '" + (characters / "clothes.json").string() + "'";
   ASSERT_EQ(Run("jma create sample --package 101 " + entries), 0) << err;
   EXPECT_EQ(Read(dir / "sample" / "JMA_00101.jmxa"),
