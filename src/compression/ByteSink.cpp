@@ -39,8 +39,13 @@ FileSink FileSink::InPlace(std::filesystem::path destination) {
   return sink;
 }
 
+// Never through a link at the file's own name: a temporary file is created
+// anew (a stale one, or a link planted under its name, is removed first).
 void FileSink::Open() {
-  fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (inPlace_ ? O_TRUNC : O_EXCL);
+  fd_ = ::open(temporary_.c_str(), flags, 0666);
+  if (fd_ < 0 && !inPlace_ && errno == EEXIST && ::unlink(temporary_.c_str()) == 0)
+    fd_ = ::open(temporary_.c_str(), flags, 0666);
   if (fd_ < 0) throw FileFailure("cannot create", temporary_);
 }
 
