@@ -464,4 +464,65 @@ TEST_F(HostileServerTest, PicturesAreInstalledOnlyWhenVerified) {
   ExpectOutsideUntouched();
 }
 
+// --- The asset-bundle update (started by the game's bulk load) ---
+
+TEST_F(HostileServerTest, BundlesAreInstalledOnlyWhenVerified) {
+  const std::string content(200000, 'b');
+  const std::string packed = LZ4Of(content);
+  const std::string path = "/vud/9/Android/Resources/ui.unity3d";
+  std::string corrupt = packed;
+  for (std::size_t i = 8; i < corrupt.size(); i += 3) corrupt[i] = static_cast<char>(corrupt[i] ^ 0x5A);
+  struct Case {
+    const char* name;
+    HostileServer::Answer answer;
+    Expected expected;
+  };
+  const Expected loadError{"Complete", QZResourceManager::ERRORTEXT_DATA, "LoadDataError"};
+  const Case cases[] = {
+      {"silent connection", HostileServer::Silent(), loadError},
+      {"endless body with a length", HostileServer::Endless(kTerabyte), loadError},
+      {"endless body without a length", HostileServer::Endless(0), loadError},
+      {"a body longer than listed", HostileServer::Serve(packed + "tail"), loadError},
+      {"a body shorter than listed", HostileServer::Serve(packed.substr(0, packed.size() / 2)), loadError},
+      {"an HTML error page with 200", HostileServer::Serve(kHtml502), loadError},
+      {"reset mid-body", HostileServer::ResetAfter(packed, packed.size() / 3), loadError},
+      {"a stream that does not decompress",
+       HostileServer::Serve(corrupt),
+       {"Complete", QZResourceManager::ERRORTEXT_DEPRESS_DATA, "DepressError"}},
+  };
+  auto listText = [](const std::string& version, const std::string& name, std::int64_t crc, std::int64_t size) {
+    qz::BundleContainer list;
+    list.version = version;
+    list.AddAssetsInfo(name, qz::BundleInfo(name, "", crc, size, false, {}, {}));
+    return list.ToJsonText();
+  };
+  // The package is already on the device, so only the bundle is fetched.
+  ServerFile("9/Android/BasePackage/BasePackageList.dat", listText("p1", "pkg", 1, 10));
+  ServerFile("9/Android/Resources/ResourceList.dat",
+             listText("r1", "ui", 7, static_cast<std::int64_t>(packed.size())));
+  Publish(GameRunning("QZResourceManager.LoadAllAssets()", "QZResourceManager.loaded"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(data_.path());
+    fs::create_directories(data_.path());
+    testsupport::WriteFile(Local("BasePackageList.dat"), listText("", "pkg", 1, 10));
+    hostile_.Set(path, c.answer);
+    auto result = Run();
+    ExpectEnded(result, Status(), c.expected);
+    EXPECT_FALSE(fs::exists(Local("ui.unity3d")));
+    EXPECT_FALSE(fs::exists(Local("ResourceList.dat")) &&
+                 testsupport::ReadFile(Local("ResourceList.dat")).find("\"ui\"") != std::string::npos)
+        << "the local list records no bundle that did not arrive";
+    EXPECT_EQ(Leftovers(), std::vector<std::string>{});
+  }
+  hostile_.Set(path, HostileServer::Serve(packed));
+  fs::remove_all(data_.path());
+  fs::create_directories(data_.path());
+  testsupport::WriteFile(Local("BasePackageList.dat"), listText("", "pkg", 1, 10));
+  auto result = Run();
+  ExpectEnded(result, Status(), {"Complete", "", ""});
+  EXPECT_EQ(testsupport::ReadFile(Local("ui.unity3d")), content);
+  EXPECT_TRUE(fs::exists(Local("done.txt")));
+}
+
 }  // namespace
