@@ -25,6 +25,9 @@ struct DownloadLimits {
   // One line of a "|"-separated list, and one part of a listed name.
   std::size_t maxListLineBytes = 4096;
   std::size_t maxNamePartBytes = 255;
+  // A body of the scripts' own requests (DownloadText, DownloadFile,
+  // SendSite, pictures, ...): their files have no list.
+  std::uint64_t maxRequestBytes = 64 * kMiB;
   // The whole transfer of a listing.
   int listingTimeoutSeconds = 60;
 
