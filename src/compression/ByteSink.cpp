@@ -43,23 +43,14 @@ FileSink FileSink::InPlace(std::filesystem::path destination) {
 
 // Never through a link at the file's own name: a temporary file is created
 // anew (a stale one, or a link planted under its name, is removed first).
-std::string FileSink::NameInDataFolder(const std::filesystem::path& destination) {
-  const std::filesystem::path& root = engine::Application::persistentDataPath();
-  if (root.empty() || !destination.is_absolute()) return {};
-  std::filesystem::path relative = destination.lexically_normal().lexically_relative(root.lexically_normal());
-  std::string name = relative.generic_string();
-  if (relative.empty() || name == "." || name.starts_with("..")) return {};
-  return name;
-}
-
 void FileSink::Open() {
-  if (std::string name = NameInDataFolder(destination_); !name.empty()) {
+  if (std::optional<std::string> name = engine::SafeFile::NameBelow(engine::Application::persistentDataPath(), destination_)) {
     const std::filesystem::path& root = engine::Application::persistentDataPath();
     try {
       if (inPlace_) {
-        fd_ = engine::SafeFile::Open(root, name, engine::SafeFile::Access::Write).release();
+        fd_ = engine::SafeFile::Open(root, *name, engine::SafeFile::Access::Write).release();
       } else {
-        confined_ = std::make_unique<engine::SafeTemporaryFile>(root, name,
+        confined_ = std::make_unique<engine::SafeTemporaryFile>(root, *name,
                                                                 engine::SafeTemporaryFile::Folders::MustExist);
         temporary_ = confined_->temporaryPath();
         fd_ = confined_->fd();

@@ -62,9 +62,6 @@ class FileSink final : public ByteSink {
   void Open();
   void Abandon() noexcept;
 
-  // Below the data folder: its name there, or empty.
-  static std::string NameInDataFolder(const std::filesystem::path& destination);
-
   std::filesystem::path destination_;
   std::filesystem::path temporary_;
   std::unique_ptr<engine::SafeTemporaryFile> confined_;
