@@ -109,6 +109,7 @@ int KernelOpenBeneath(int rootFd, std::string_view name, int flags, mode_t mode)
     KernelResolveMissing().store(true);
     return -2;
   }
+  if (fd < 0 && errno == EINVAL) return -2;  // a resolve flag this kernel does not know: the walk, this once
   return static_cast<int>(fd);
 }
 
