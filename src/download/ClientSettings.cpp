@@ -60,6 +60,7 @@ const NumberSetting kNumberSettings[] = {
     {"maxNamePartBytes", &ClientSettings::maxNamePartBytes, 1},
     {"listingTimeoutSeconds", &ClientSettings::listingTimeoutSeconds, 1},
     {"maxRequestBytes", &ClientSettings::maxRequestBytes, 1},
+    {"requestTimeoutSeconds", &ClientSettings::requestTimeoutSeconds, 1},
 };
 
 const NumberSetting* FindNumberSetting(const std::string& key) {
@@ -252,6 +253,7 @@ void ClientSettings::ApplyLimits() const {
   limits.maxListLineBytes = static_cast<std::size_t>(maxListLineBytes);
   limits.maxNamePartBytes = static_cast<std::size_t>(maxNamePartBytes);
   limits.maxRequestBytes = maxRequestBytes;
+  limits.requestTimeoutSeconds = static_cast<int>(std::min<std::uint64_t>(requestTimeoutSeconds, 86400));
   limits.listingTimeoutSeconds = static_cast<int>(std::min<std::uint64_t>(listingTimeoutSeconds, 86400));
 }
 

@@ -28,8 +28,9 @@ struct DownloadLimits {
   // A body of the scripts' own requests (DownloadText, DownloadFile,
   // SendSite, pictures, ...): their files have no list.
   std::uint64_t maxRequestBytes = 64 * kMiB;
-  // The whole transfer of a listing.
+  // The whole transfer of a listing, and of a request that blocks the frame.
   int listingTimeoutSeconds = 60;
+  int requestTimeoutSeconds = 120;
 
   static DownloadLimits& Current();
 

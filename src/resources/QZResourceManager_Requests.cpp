@@ -13,6 +13,7 @@ bool Failed(const engine::WebRequest& request) { return request.isNetworkError()
 
 std::shared_ptr<engine::WebRequest> SendAndWait(std::shared_ptr<engine::WebRequest> request) {
   request->set_maxBodyBytes(DownloadLimits::Current().maxRequestBytes);
+  request->set_timeout(DownloadLimits::Current().requestTimeoutSeconds);
   request->SendWebRequest();
   request->WaitForCompletion();
   if (Failed(*request)) engine::Debug::LogWarning(request->url() + " : " + request->error());
