@@ -10,7 +10,9 @@
 #include <utility>
 
 #include "compression/CompressError.h"
+#include "engine/Application.h"
 #include "engine/FileError.h"
+#include "engine/SafeFile.h"
 
 namespace qz {
 namespace {
@@ -62,8 +64,29 @@ FileSink FileSink::InPlace(std::filesystem::path destination) {
   return sink;
 }
 
+// Never through a link at the file's own name: a temporary file is created
+// anew (a stale one, or a link planted under its name, is removed first).
 void FileSink::Open() {
-  fd_ = ::open(temporary_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (std::optional<std::string> name = engine::SafeFile::NameBelow(engine::Application::persistentDataPath(), destination_)) {
+    const std::filesystem::path& root = engine::Application::persistentDataPath();
+    try {
+      if (inPlace_) {
+        fd_ = engine::SafeFile::Open(root, *name, engine::SafeFile::Access::Write).release();
+      } else {
+        confined_ = std::make_unique<engine::SafeTemporaryFile>(root, *name,
+                                                                engine::SafeTemporaryFile::Folders::MustExist);
+        temporary_ = confined_->temporaryPath();
+        fd_ = confined_->fd();
+      }
+    } catch (const std::exception& refused) {
+      throw CompressError(std::string("cannot create ") + refused.what());
+    }
+    return;
+  }
+  const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (inPlace_ ? O_TRUNC : O_EXCL);
+  fd_ = ::open(temporary_.c_str(), flags, 0666);
+  if (fd_ < 0 && !inPlace_ && errno == EEXIST && ::unlink(temporary_.c_str()) == 0)
+    fd_ = ::open(temporary_.c_str(), flags, 0666);
   if (fd_ < 0) throw FileFailure("cannot create", temporary_);
 }
 
@@ -78,6 +101,7 @@ FileSink FileSink::StandardOutput() {
 FileSink::FileSink(FileSink&& other) noexcept
     : destination_(std::move(other.destination_)),
       temporary_(std::move(other.temporary_)),
+      confined_(std::move(other.confined_)),
       fd_(std::exchange(other.fd_, -1)),
       isStandardOutput_(other.isStandardOutput_),
       inPlace_(other.inPlace_),
@@ -86,6 +110,11 @@ FileSink::FileSink(FileSink&& other) noexcept
 FileSink::~FileSink() { Abandon(); }
 
 void FileSink::Abandon() noexcept {
+  if (confined_) {
+    confined_.reset();  // removes its temporary file
+    fd_ = -1;
+    return;
+  }
   if (fd_ < 0 || isStandardOutput_) return;
   ::close(fd_);
   fd_ = -1;
@@ -110,6 +139,17 @@ void FileSink::Write(std::span<const std::uint8_t> bytes) {
 void FileSink::Commit() {
   if (fd_ < 0) throw CompressError("commit of closed file " + destination_.string());
   if (isStandardOutput_) return;
+  if (confined_) {
+    fd_ = -1;
+    try {
+      confined_->Commit();
+    } catch (const std::exception& failure) {
+      confined_.reset();
+      throw CompressError(failure.what());
+    }
+    confined_.reset();
+    return;
+  }
   int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0) {
     int error = errno;

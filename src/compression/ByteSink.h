@@ -2,8 +2,14 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
+#include <string>
 #include <vector>
+
+namespace engine {
+class SafeTemporaryFile;
+}
 
 namespace qz {
 
@@ -28,6 +34,9 @@ class MemorySink final : public ByteSink {
 // renamed into place by Commit, so that a failure never leaves a partial file
 // under the final name (an existing file is replaced only then). Without
 // Commit the temporary file is removed. Standard output is written directly.
+// A destination below the application's data folder is opened through
+// engine::SafeFile: no link below that folder is followed, and the temporary
+// file has a unique name.
 class FileSink final : public ByteSink {
  public:
   explicit FileSink(std::filesystem::path destination);
@@ -61,6 +70,7 @@ class FileSink final : public ByteSink {
 
   std::filesystem::path destination_;
   std::filesystem::path temporary_;
+  std::unique_ptr<engine::SafeTemporaryFile> confined_;
   int fd_ = -1;
   bool isStandardOutput_ = false;
   bool inPlace_ = false;

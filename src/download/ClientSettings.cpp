@@ -59,6 +59,8 @@ const NumberSetting kNumberSettings[] = {
     {"maxListLineBytes", &ClientSettings::maxListLineBytes, 16},
     {"maxNamePartBytes", &ClientSettings::maxNamePartBytes, 1},
     {"listingTimeoutSeconds", &ClientSettings::listingTimeoutSeconds, 1},
+    {"maxRequestBytes", &ClientSettings::maxRequestBytes, 1},
+    {"requestTimeoutSeconds", &ClientSettings::requestTimeoutSeconds, 1},
 };
 
 const NumberSetting* FindNumberSetting(const std::string& key) {
@@ -250,6 +252,8 @@ void ClientSettings::ApplyLimits() const {
   limits.maxScriptBytes = maxScriptBytes;
   limits.maxListLineBytes = static_cast<std::size_t>(maxListLineBytes);
   limits.maxNamePartBytes = static_cast<std::size_t>(maxNamePartBytes);
+  limits.maxRequestBytes = maxRequestBytes;
+  limits.requestTimeoutSeconds = static_cast<int>(std::min<std::uint64_t>(requestTimeoutSeconds, 86400));
   limits.listingTimeoutSeconds = static_cast<int>(std::min<std::uint64_t>(listingTimeoutSeconds, 86400));
 }
 

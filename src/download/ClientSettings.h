@@ -38,7 +38,9 @@ class SettingsError : public std::runtime_error {
 //   "lowSpeedBytesPerSecond" (64): a transfer slower than that for that long
 //   fails; "maxListingBytes" (4 MiB), "maxScriptBytes" (16 MiB),
 //   "maxListLineBytes" (4096), "maxNamePartBytes" (255), and
-//   "listingTimeoutSeconds" (60) for the whole transfer of a listing.
+//   "listingTimeoutSeconds" (60) for the whole transfer of a listing,
+//   "maxRequestBytes" (64 MiB) for the scripts' own requests and
+//   "requestTimeoutSeconds" (120) for those that block the frame.
 //
 // Each key has an option of the same meaning: --update-server, --ftp-host,
 // --ftp-account, --ftp-password, --cipher-key, --cipher-iv, --bundle-id,
@@ -64,6 +66,8 @@ class ClientSettings {
   std::uint64_t maxListLineBytes = 4096;
   std::uint64_t maxNamePartBytes = 255;
   std::uint64_t listingTimeoutSeconds = 60;
+  std::uint64_t maxRequestBytes = 64 * 1024 * 1024;
+  std::uint64_t requestTimeoutSeconds = 120;
 
   // The defaults.
   ClientSettings();

@@ -25,8 +25,12 @@ struct DownloadLimits {
   // One line of a "|"-separated list, and one part of a listed name.
   std::size_t maxListLineBytes = 4096;
   std::size_t maxNamePartBytes = 255;
-  // The whole transfer of a listing.
+  // A body of the scripts' own requests (DownloadText, DownloadFile,
+  // SendSite, pictures, ...): their files have no list.
+  std::uint64_t maxRequestBytes = 64 * kMiB;
+  // The whole transfer of a listing, and of a request that blocks the frame.
   int listingTimeoutSeconds = 60;
+  int requestTimeoutSeconds = 120;
 
   static DownloadLimits& Current();
 

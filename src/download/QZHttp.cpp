@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <initializer_list>
 #include <stdexcept>
 
+#include "download/DownloadLimits.h"
 #include "engine/HttpClient.h"
 
 namespace qz {
@@ -89,12 +91,32 @@ std::string TextOf(const engine::HttpClient::Response& response, const std::stri
 
 }  // namespace
 
-std::string QZHttp::Post(const std::string& url, const std::string& postData) {
-  // The transport sets the content length from the body.
-  return TextOf(engine::HttpClient::Shared().Post(url, ToAscii(postData), "application/json"), "POST", url);
+namespace {
+
+// Blocking requests, bounded like the scripts' own requests.
+engine::HttpClient::Response SendBounded(engine::HttpRequest request) {
+  request.maxBodyBytes = DownloadLimits::Current().maxRequestBytes;
+  request.timeout = std::chrono::seconds(DownloadLimits::Current().requestTimeoutSeconds);
+  return engine::HttpClient::Shared().Send(std::move(request));
 }
 
-std::string QZHttp::Get(const std::string& url) { return TextOf(engine::HttpClient::Shared().Get(url), "GET", url); }
+}  // namespace
+
+std::string QZHttp::Post(const std::string& url, const std::string& postData) {
+  // The transport sets the content length from the body.
+  engine::HttpRequest request;
+  request.url = url;
+  request.method = "POST";
+  request.body = ToAscii(postData);
+  request.headers.emplace_back("Content-Type", "application/json");
+  return TextOf(SendBounded(std::move(request)), "POST", url);
+}
+
+std::string QZHttp::Get(const std::string& url) {
+  engine::HttpRequest request;
+  request.url = url;
+  return TextOf(SendBounded(std::move(request)), "GET", url);
+}
 
 std::vector<std::uint8_t> QZHttp::ToAscii(std::string_view text) {
   std::vector<std::uint8_t> bytes;

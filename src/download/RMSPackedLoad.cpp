@@ -78,11 +78,9 @@ const std::filesystem::path& DataFolder() { return engine::Application::persiste
 // A path the resource manager built below the data folder, as a name below
 // it, so that it is opened without following any link.
 std::string NameInDataFolder(const std::filesystem::path& path) {
-  std::filesystem::path relative = path.lexically_normal().lexically_relative(DataFolder().lexically_normal());
-  std::string name = relative.generic_string();
-  if (relative.empty() || relative.is_absolute() || name.starts_with(".."))
-    throw engine::SafeFileError(path.string() + ": refused: not below the data folder " + DataFolder().string());
-  return name;
+  std::optional<std::string> name = engine::SafeFile::NameBelow(DataFolder(), path);
+  if (!name) throw engine::SafeFileError(path.string() + ": refused: not below the data folder " + DataFolder().string());
+  return *name;
 }
 
 void WriteAll(int fd, std::span<const std::uint8_t> bytes, const std::filesystem::path& path) {

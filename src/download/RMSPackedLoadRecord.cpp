@@ -104,7 +104,7 @@ void RMSPackedLoadRecord::Append(const std::filesystem::path& recordPath, std::s
   std::string line;
   line.reserve(fileName.size() + md5.size() + 2);
   line.append(fileName).append("|").append(md5).append("\n");
-  FileDescriptor fd(::open(recordPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666));
+  FileDescriptor fd(::open(recordPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0666));
   if (fd.get() < 0) throw WriteFailure(recordPath);
   WriteAll(fd.get(), line, recordPath);
   if (::close(fd.Release()) != 0) throw WriteFailure(recordPath);

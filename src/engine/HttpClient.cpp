@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <map>
@@ -180,6 +181,8 @@ class HttpClient::Worker {
     std::string handlerError;
     std::uint64_t bodyBytes = 0;
     std::string lastRedirect;  // the target of the latest redirect
+    long headerStatus = 0;     // of the response whose headers are arriving
+    std::string location;      // its Location header
 
     ~Active() {
       if (mime) curl_mime_free(mime);
@@ -372,23 +375,23 @@ class HttpClient::Worker {
     std::string_view line(data, size * count);
     if (line.rfind("HTTP/", 0) == 0) {
       active.responseHeaders.clear();  // a new response (redirect, 100 Continue)
+      active.location.clear();
+      auto space = line.find(' ');
+      active.headerStatus = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
     } else if (Trim(line).empty()) {
       NoteRedirect(active);
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
       active.responseHeaders.emplace_back(std::string(Trim(line.substr(0, colon))),
                                           std::string(Trim(line.substr(colon + 1))));
+      if (Lower(active.responseHeaders.back().first) == "location") active.location = active.responseHeaders.back().second;
     }
     return size * count;
   }
 
   // At the end of a redirect's headers: logged with its target.
   static void NoteRedirect(Active& active) {
-    long status = 0;
-    char* target = nullptr;
-    curl_easy_getinfo(active.easy, CURLINFO_RESPONSE_CODE, &status);
-    if (status < 300 || status >= 400) return;
-    if (curl_easy_getinfo(active.easy, CURLINFO_REDIRECT_URL, &target) != CURLE_OK || target == nullptr) return;
-    active.lastRedirect = target;
+    if (active.headerStatus < 300 || active.headerStatus >= 400 || active.location.empty()) return;
+    active.lastRedirect = active.location;
     char* from = nullptr;
     curl_easy_getinfo(active.easy, CURLINFO_EFFECTIVE_URL, &from);
     Debug::Log("Redirect : " + Debug::Escape(from ? from : active.transfer->request_.url) + " -> " +

@@ -109,6 +109,7 @@ int KernelOpenBeneath(int rootFd, std::string_view name, int flags, mode_t mode)
     KernelResolveMissing().store(true);
     return -2;
   }
+  if (fd < 0 && errno == EINVAL) return -2;  // a resolve flag this kernel does not know: the walk, this once
   return static_cast<int>(fd);
 }
 
@@ -165,6 +166,14 @@ FileHandle::~FileHandle() {
 }
 
 int FileHandle::release() { return std::exchange(fd_, -1); }
+
+std::optional<std::string> SafeFile::NameBelow(const std::filesystem::path& root, const std::filesystem::path& path) {
+  if (root.empty() || path.is_absolute() != root.is_absolute()) return std::nullopt;
+  std::filesystem::path relative = path.lexically_normal().lexically_relative(root.lexically_normal());
+  std::string name = relative.generic_string();
+  if (relative.empty() || name == "." || name == ".." || name.starts_with("../")) return std::nullopt;
+  return name;
+}
 
 std::pair<std::string, std::string> SafeFile::SplitName(std::string_view name) {
   while (!name.empty() && name.back() == '/') name.remove_suffix(1);

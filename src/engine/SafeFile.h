@@ -83,6 +83,10 @@ class SafeFile {
   static bool KernelResolvesBeneath();
   static void UseKernelResolve(bool use);
 
+  // path as a name below root ("a/b.txt"); none when it does not lie below
+  // root (lexically: both are normalised, nothing is resolved).
+  static std::optional<std::string> NameBelow(const std::filesystem::path& root, const std::filesystem::path& path);
+
   // The folder part and the last part of a name ("a/b/c.txt": "a/b", "c.txt").
   static std::pair<std::string, std::string> SplitName(std::string_view name);
 

@@ -165,7 +165,9 @@ class QZResourceManager final : public engine::Behaviour {
 
   // --- Local files below the persistent folder ---
   // A name that would leave the folder is refused (engine::UnsafePathError);
-  // a failed write throws std::runtime_error naming the path and the reason.
+  // no link below the folder is followed, and a file is replaced through a
+  // temporary one beside it; a failure throws std::runtime_error naming the
+  // path and the reason.
   static std::string ReadText(const std::string& fileName);
   static void WriteText(const std::string& fileName, const std::string& text);
   static std::optional<std::vector<std::uint8_t>> ReadByte(const std::string& fileName);
@@ -263,7 +265,8 @@ class QZResourceManager final : public engine::Behaviour {
   static TaskBody UpdateDataPackedTask(bool checkSize, std::vector<std::string> txtName);
   static TaskBody UpdateImagePackTask(bool checkSize, std::vector<std::string> txtName);
   static void ConnectPackedLoader();
-  static std::filesystem::path ConfinedLocalPath(const std::string& fileName);
+  // The trimmed name below the data folder; throws UnsafePathError.
+  static std::string ConfinedLocalName(const std::string& fileName);
   static std::shared_ptr<engine::WebRequest> GetAndWait(const std::string& url);
   // The version check's steps, shared by the blocking calls and the tasks.
   enum class EVersionVerdict { Accepted, Failed, Unlisted };

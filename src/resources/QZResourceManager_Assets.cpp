@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "compression/MemoryStream.h"
+#include "download/DownloadLimits.h"
 #include "download/RMSGlobal.h"
 #include "engine/Application.h"
 #include "engine/AssetBundle.h"
@@ -107,6 +108,7 @@ TaskBody LoadBundle(std::shared_ptr<AssetRequestInfo> bundleEntry, std::string a
   bundleEntry->state = ELoadState::Loading;
   const std::string address = RM::instance()->GetAssetUrl(bundleName);
   auto request = engine::WebRequest::Get(address);
+  request->set_maxBodyBytes(DownloadLimits::Current().maxRequestBytes);
   engine::Debug::Log("Load \"" + assetName + "\" From " + address);
   co_yield request->SendWebRequest();
   bundleEntry->state = ELoadState::Loaded;

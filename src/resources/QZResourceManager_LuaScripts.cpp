@@ -11,6 +11,7 @@
 #include "engine/Debug.h"
 #include "engine/FileError.h"
 #include "engine/Hash.h"
+#include "engine/Md5Stream.h"
 #include "engine/SafeFile.h"
 #include "engine/SafePath.h"
 #include "engine/Time.h"
@@ -24,8 +25,6 @@ namespace qz {
 namespace {
 
 constexpr const char* kListName = "LuaScripts.dat";
-
-std::string Md5Text(std::span<const std::uint8_t> bytes) { return engine::Hash::ToHex(engine::Hash::MD5(bytes)); }
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -47,14 +46,15 @@ void LogSkippedLine(std::size_t lineNumber, const std::string& why) {
 
 // The MD5 of the arrived body, read back from its temporary file.
 std::string Md5OfTemporary(const engine::SafeTemporaryFile& file) {
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.length()));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t got = ::pread(file.fd(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+  engine::Md5Stream md5;
+  std::uint8_t piece[1 << 16];
+  for (std::uint64_t done = 0; done < file.length();) {
+    ssize_t got = ::pread(file.fd(), piece, sizeof piece, static_cast<off_t>(done));
     if (got <= 0) throw std::runtime_error("cannot read back " + file.temporaryPath().string());
-    done += static_cast<std::size_t>(got);
+    md5.Update(std::span(piece, static_cast<std::size_t>(got)));
+    done += static_cast<std::uint64_t>(got);
   }
-  return Md5Text(bytes);
+  return engine::Hash::ToHex(md5.Final());
 }
 
 void CountLine() {

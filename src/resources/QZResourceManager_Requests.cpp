@@ -1,4 +1,5 @@
 // Requests that scripts make of the update server and of other sites.
+#include "download/DownloadLimits.h"
 #include "engine/Debug.h"
 #include "engine/Texture2D.h"
 #include "engine/WebRequest.h"
@@ -11,6 +12,8 @@ namespace {
 bool Failed(const engine::WebRequest& request) { return request.isNetworkError() || request.isHttpError(); }
 
 std::shared_ptr<engine::WebRequest> SendAndWait(std::shared_ptr<engine::WebRequest> request) {
+  request->set_maxBodyBytes(DownloadLimits::Current().maxRequestBytes);
+  request->set_timeout(DownloadLimits::Current().requestTimeoutSeconds);
   request->SendWebRequest();
   request->WaitForCompletion();
   if (Failed(*request)) engine::Debug::LogWarning(request->url() + " : " + request->error());
@@ -55,6 +58,7 @@ TaskBody QZResourceManager::LoadTextureTask(std::string address,
                                             std::function<void(std::shared_ptr<engine::Texture2D>)> done,
                                             std::function<void()> failed) {
   auto request = engine::WebRequest::GetTexture(address);
+  request->set_maxBodyBytes(DownloadLimits::Current().maxRequestBytes);
   request->SendWebRequest();
   co_yield request;
   if (request->result() == engine::WebRequest::Result::Success) {

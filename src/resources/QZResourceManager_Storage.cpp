@@ -1,5 +1,7 @@
 // Local paths, server addresses and the small file operations on the
 // persistent data folder.
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -7,6 +9,7 @@
 #include "download/RMSGlobal.h"
 #include "engine/Application.h"
 #include "engine/FileError.h"
+#include "engine/SafeFile.h"
 #include "engine/SafePath.h"
 #include "resources/LuaScriptList.h"
 #include "resources/OleAutomationDate.h"
@@ -21,23 +24,31 @@ std::string ServerAddress(const std::string& folder, const std::string& name) {
   return QZResourceManager::GetServerUrl() + folder + name + OleAutomationDate::CacheBreakingQuery();
 }
 
-std::string ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + engine::FileError::Describe(errno, path));
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// The whole file, read through no link; none when nothing has that name.
+std::optional<std::string> ReadWholeFile(const std::string& name) {
+  const std::filesystem::path& root = engine::Application::persistentDataPath();
+  if (!engine::SafeFile::FileSize(root, name)) return std::nullopt;
+  engine::FileHandle file = engine::SafeFile::Open(root, name, engine::SafeFile::Access::Read);
+  std::string text;
+  char piece[1 << 16];
+  for (;;) {
+    ssize_t got = ::read(file.get(), piece, sizeof piece);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      throw std::runtime_error("cannot read " + engine::FileError::Describe(errno, root / name));
+    }
+    if (got == 0) return text;
+    text.append(piece, static_cast<std::size_t>(got));
+  }
 }
 
-void WriteWholeFile(const std::filesystem::path& path, std::string_view prefix, std::span<const std::uint8_t> bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) throw std::runtime_error("cannot write " + engine::FileError::Describe(errno, path));
-  bool written = std::fwrite(prefix.data(), 1, prefix.size(), file) == prefix.size() &&
-                 std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  int writeError = errno;
-  if (std::fclose(file) != 0 && written) {
-    written = false;
-    writeError = errno;
-  }
-  if (!written) throw std::runtime_error("cannot write " + engine::FileError::Describe(writeError, path));
+// Replaces the file through a temporary one beside it; its folder must exist.
+void WriteWholeFile(const std::string& name, std::string_view prefix, std::span<const std::uint8_t> bytes) {
+  engine::SafeTemporaryFile file(engine::Application::persistentDataPath(), name,
+                                 engine::SafeTemporaryFile::Folders::MustExist);
+  file.Write(std::span(reinterpret_cast<const std::uint8_t*>(prefix.data()), prefix.size()));
+  file.Write(bytes);
+  file.Commit();
 }
 
 }  // namespace
@@ -88,34 +99,32 @@ std::string QZResourceManager::GetAssetUrl(const std::string& name) const {
   return GetResourcePath(bundle);
 }
 
-std::filesystem::path QZResourceManager::ConfinedLocalPath(const std::string& fileName) {
-  return engine::SafePath::Join(engine::Application::persistentDataPath(), LuaScriptList::Trim(fileName));
+std::string QZResourceManager::ConfinedLocalName(const std::string& fileName) {
+  std::string name = LuaScriptList::Trim(fileName);
+  engine::SafePath::Join(engine::Application::persistentDataPath(), name);  // refuses an unsafe name
+  return name;
 }
 
 std::string QZResourceManager::ReadText(const std::string& fileName) {
-  auto path = ConfinedLocalPath(fileName);
-  if (!std::filesystem::exists(path)) return {};
-  std::string text = ReadWholeFile(path);
+  std::string text = ReadWholeFile(ConfinedLocalName(fileName)).value_or("");
   if (text.starts_with(kUtf8ByteOrderMark)) text.erase(0, kUtf8ByteOrderMark.size());
   return text;
 }
 
 void QZResourceManager::WriteText(const std::string& fileName, const std::string& text) {
   if (text.empty()) return;
-  auto path = ConfinedLocalPath(fileName);
-  WriteWholeFile(path, kUtf8ByteOrderMark,
+  WriteWholeFile(ConfinedLocalName(fileName), kUtf8ByteOrderMark,
                  std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 std::optional<std::vector<std::uint8_t>> QZResourceManager::ReadByte(const std::string& fileName) {
-  auto path = ConfinedLocalPath(fileName);
-  if (!std::filesystem::exists(path)) return std::nullopt;
-  std::string bytes = ReadWholeFile(path);
-  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+  std::optional<std::string> bytes = ReadWholeFile(ConfinedLocalName(fileName));
+  if (!bytes) return std::nullopt;
+  return std::vector<std::uint8_t>(bytes->begin(), bytes->end());
 }
 
 void QZResourceManager::WriteByte(const std::string& fileName, std::span<const std::uint8_t> bytes) {
-  WriteWholeFile(ConfinedLocalPath(fileName), {}, bytes);
+  WriteWholeFile(ConfinedLocalName(fileName), {}, bytes);
 }
 
 void QZResourceManager::WriteByteAtPackedLocal(const std::string& fileName, std::span<const std::uint8_t> bytes) {
@@ -123,9 +132,7 @@ void QZResourceManager::WriteByteAtPackedLocal(const std::string& fileName, std:
 }
 
 void QZResourceManager::RemoveFile(const std::string& fileName) {
-  auto path = ConfinedLocalPath(fileName);
-  std::error_code error;
-  if (std::filesystem::exists(path, error)) std::filesystem::remove(path);
+  engine::SafeFile::Remove(engine::Application::persistentDataPath(), ConfinedLocalName(fileName));
 }
 
 }  // namespace qz

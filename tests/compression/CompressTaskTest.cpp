@@ -68,18 +68,29 @@ class CompressTaskTest : public ::testing::Test {
   int endFrame = -1;
 };
 
+// The temporary file beside destination (its name is unique: the
+// destination's name and a suffix); empty when there is none.
+fs::path TemporaryBeside(const fs::path& destination) {
+  for (const auto& entry : fs::directory_iterator(destination.parent_path())) {
+    const std::string name = entry.path().filename().string();
+    if (name.starts_with(destination.filename().string() + ".")) return entry.path();
+  }
+  return {};
+}
+
 TEST_F(CompressTaskTest, DecompressesOneSlicePerFrameAndShowsTheFileOnlyWhenComplete) {
   Buffer content = GameLikeData(2500000);
   fs::path destination = data / "bundle.unity3d";
-  fs::path temporary = data / "bundle.unity3d.tmp";
   auto task = Start(CompressManager::Decompress(Stream(content), destination));
 
   // The wrapper runs the codec's body nested: its first slice comes a frame later.
-  EXPECT_EQ(SizeOrZero(temporary), 0u);
+  fs::path temporary = TemporaryBeside(destination);
+  EXPECT_TRUE(temporary.empty() || SizeOrZero(temporary) == 0u);
   std::vector<std::uintmax_t> written;
   while (!task->ended() && written.size() < 20) {
     loop.Step();
-    written.push_back(SizeOrZero(temporary));
+    if (temporary.empty()) temporary = TemporaryBeside(destination);
+    written.push_back(temporary.empty() ? 0 : SizeOrZero(temporary));
     if (fs::exists(temporary)) {
       EXPECT_FALSE(fs::exists(destination));
     }
@@ -160,6 +171,22 @@ TEST_F(CompressTaskTest, AFailedMemberIsReportedAndTheOthersAreStillUnpacked) {
   EXPECT_EQ(testsupport::ReadFile(data / "good2.unity3d"), "two");
   EXPECT_FALSE(fs::exists(data / "bad.unity3d"));
   EXPECT_EQ(CompressManager::decompressProgress(), 0.0f);
+}
+
+TEST_F(CompressTaskTest, MembersAreNeverWrittenThroughALinkBelowTheDataFolder) {
+  testsupport::TempDir outside;
+  // Member names hold no folder; a link planted at a member's own name (or
+  // at the temporary name beside it) is replaced, never written through.
+  fs::create_symlink(outside / "victim", data / "linked.unity3d");
+  fs::create_symlink(outside / "victim.tmp", data / "fine.unity3d.tmp");
+  Buffer pack = Pack({{"linked", Bytes("one")}, {"fine", Bytes("three")}});
+  auto task = Start(CompressManager::DataReadAndDecompress(pack));
+  Finish(task);
+  EXPECT_EQ(cause, ENotifyCause::Ok) << task->errorMessage();
+  EXPECT_TRUE(fs::is_empty(outside.path()));
+  EXPECT_FALSE(fs::is_symlink(data / "linked.unity3d"));
+  EXPECT_EQ(testsupport::ReadFile(data / "linked.unity3d"), "one");
+  EXPECT_EQ(testsupport::ReadFile(data / "fine.unity3d"), "three");
 }
 
 TEST_F(CompressTaskTest, ARefusedHeaderEndsThePackTaskWithAnErrorAndWritesNothing) {

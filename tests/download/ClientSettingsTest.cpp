@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "download/DownloadLimits.h"
 #include "download/ProjectSetting.h"
 #include "download/RMSGlobal.h"
 #include "engine/Application.h"
@@ -166,6 +167,36 @@ TEST_F(ClientSettingsTest, MissingSettingsFileIsNamed) {
     FAIL();
   } catch (const SettingsError& failure) {
     EXPECT_NE(std::string(failure.what()).find("/no/such/settings.json"), std::string::npos);
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ClientSettingsTest, TransferBoundsComeFromTheFile) {
+  auto settings = qz::ClientSettings::Parse(R"({"connectTimeoutSeconds": 3, "lowSpeedSeconds": 4,
+      "lowSpeedBytesPerSecond": 100, "maxListingBytes": 5000, "maxScriptBytes": 6000, "maxListLineBytes": 700,
+      "maxNamePartBytes": 80, "listingTimeoutSeconds": 9})", "site.json");
+  settings.ApplyLimits();
+  const engine::TransferLimits transfer = engine::HttpClient::transferLimits();
+  EXPECT_EQ(transfer.connectTimeout, std::chrono::seconds(3));
+  EXPECT_EQ(transfer.lowSpeedTime, std::chrono::seconds(4));
+  EXPECT_EQ(transfer.lowSpeedBytesPerSecond, 100u);
+  const qz::DownloadLimits& limits = qz::DownloadLimits::Current();
+  EXPECT_EQ(limits.maxListingBytes, 5000u);
+  EXPECT_EQ(limits.maxScriptBytes, 6000u);
+  EXPECT_EQ(limits.maxListLineBytes, 700u);
+  EXPECT_EQ(limits.maxNamePartBytes, 80u);
+  EXPECT_EQ(limits.listingTimeoutSeconds, 9);
+  EXPECT_NE(settings.Describe().find("maxScriptBytes = 6000"), std::string::npos);
+  qz::ClientSettings().ApplyLimits();  // back to the defaults
+  EXPECT_EQ(qz::DownloadLimits::Current().maxListLineBytes, 4096u);
+
+  for (const char* text : {R"({"lowSpeedSeconds": 0})", R"({"maxListingBytes": -1})", R"({"maxScriptBytes": "big"})",
+                           R"({"maxListLineBytes": 2.5})"}) {
+    SCOPED_TRACE(text);
+    ExpectParseError(text, {"site.json", "must be a whole number of at least"});
   }
 }
 

@@ -4,11 +4,14 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/FileError.h"
+#include "support/HostileServer.h"
 #include "support/LoopbackServer.h"
 #include "support/TestSupport.h"
 
@@ -294,6 +297,72 @@ TEST_F(HttpClientTest, BlockingCallFromAHandlerIsRefused) {
   };
   HttpClient::Shared().Start(request, handlers)->Wait();
   EXPECT_NE(failure.find("blocking"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// A GET through the shared client with the given bound; its result and the
+// number of body bytes its handler saw.
+std::pair<engine::HttpResult, std::uint64_t> BoundedGet(const std::string& url, std::optional<std::uint64_t> bound) {
+  engine::HttpRequest request;
+  request.url = url;
+  request.maxBodyBytes = bound;
+  auto received = std::make_shared<std::uint64_t>(0);
+  engine::HttpClient::Handlers handlers;
+  handlers.onBody = [received](std::span<const std::uint8_t> piece) { *received += piece.size(); };
+  auto transfer = engine::HttpClient::Shared().Start(std::move(request), std::move(handlers));
+  transfer->Wait();
+  return {transfer->result(), *received};
+}
+
+TEST(HttpClientBounds, BodiesPastTheirBoundAndStalledTransfersFail) {
+  testsupport::HostileServer server;
+  server.Set("/exact", testsupport::HostileServer::Serve(std::string(1000, 'x')));
+  server.Set("/endless", testsupport::HostileServer::Endless(0));
+  server.Set("/huge", testsupport::HostileServer::Endless(1ull << 40));
+  server.Set("/silent", testsupport::HostileServer::Silent());
+  const engine::TransferLimits before = engine::HttpClient::transferLimits();
+  engine::TransferLimits limits = before;
+  limits.lowSpeedTime = std::chrono::seconds(1);
+  engine::HttpClient::SetTransferLimits(limits);
+  struct Case {
+    const char* path;
+    std::optional<std::uint64_t> bound;
+    std::string error;  // empty: success
+    std::uint64_t maxReceived;
+  };
+  const Case cases[] = {
+      {"/exact", 1000, "", 1000},
+      {"/exact", 999, "exceeds its bound of 999 bytes", 999},
+      {"/endless", 100000, "exceeds its bound of 100000 bytes", 100000},
+      {"/huge", 100000, "exceeds its bound of 100000 bytes", 0},  // refused from its announced length
+      {"/silent", std::nullopt, "too slow", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto [result, received] = BoundedGet(server.Url(c.path), c.bound);
+    if (c.error.empty()) EXPECT_FALSE(result.failed()) << result.error;
+    else EXPECT_NE(result.error.find(c.error), std::string::npos) << result.error;
+    EXPECT_LE(received, c.maxReceived);
+  }
+  engine::HttpClient::SetTransferLimits(before);
+}
+
+TEST(HttpClientBounds, RedirectsAreLoggedWithTheirTarget) {
+  testsupport::HostileServer server;
+  server.Set("/from", testsupport::HostileServer::Redirect(server.Url("/to")));
+  server.Set("/to", testsupport::HostileServer::Serve("arrived"));
+  // A target with a terminal escape: logged escaped (libcurl refuses to follow it).
+  server.Set("/odd", testsupport::HostileServer::Redirect(server.Url("/to\x1b[31m")));
+  testsupport::LogCapture log;
+  auto [result, received] = BoundedGet(server.Url("/from"), std::nullopt);
+  EXPECT_FALSE(result.failed()) << result.error;
+  EXPECT_EQ(received, 7u);
+  EXPECT_TRUE(log.Contains("Redirect : " + server.Url("/from") + " -> " + server.Url("/to")));
+  BoundedGet(server.Url("/odd"), std::nullopt);
+  EXPECT_TRUE(log.Contains("Redirect : " + server.Url("/odd") + " -> " + server.Url("/to\\x1b[31m")));
 }
 
 }  // namespace

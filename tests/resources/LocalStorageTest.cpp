@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ResourceFixture.h"
+#include "engine/SafeFile.h"
 #include "engine/SafePath.h"
 
 namespace qztest {
@@ -54,6 +55,23 @@ TEST_F(LocalStorageTest, NamesLeavingTheDataFolderAreRefused) {
     EXPECT_THROW(RM::RemoveFile(name), engine::UnsafePathError);
   }
   EXPECT_FALSE(std::filesystem::exists(data_.path().parent_path() / "escape.txt"));
+}
+
+TEST_F(LocalStorageTest, PlantedLinksAreNeitherFollowedNorWrittenThrough) {
+  testsupport::TempDir outside;
+  testsupport::WriteFile(outside / "secret.txt", "outside");
+  std::filesystem::create_directory_symlink(outside.path(), data_ / "linked");
+  std::filesystem::create_symlink(outside / "secret.txt", data_ / "note.txt");
+  EXPECT_THROW(RM::WriteText("linked/new.txt", "x"), engine::SafeFileError);
+  EXPECT_THROW(RM::ReadText("linked/secret.txt"), engine::SafeFileError);
+  EXPECT_THROW(RM::ReadText("note.txt"), engine::SafeFileError);
+  EXPECT_THROW(RM::RemoveFile("linked/secret.txt"), engine::SafeFileError);
+  // Writing a name that is a link replaces the link, not what it points to.
+  RM::WriteText("note.txt", "mine");
+  EXPECT_FALSE(std::filesystem::is_symlink(data_ / "note.txt"));
+  EXPECT_EQ(RM::ReadText("note.txt"), "mine");
+  EXPECT_EQ(testsupport::ReadFile(outside / "secret.txt"), "outside");
+  EXPECT_FALSE(std::filesystem::exists(outside / "new.txt"));
 }
 
 TEST_F(LocalStorageTest, ServerAddressesUseTheVersionFolderAndTheQuery) {
