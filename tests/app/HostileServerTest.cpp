@@ -28,9 +28,10 @@ namespace fs = std::filesystem;
 using qz::QZResourceManager;
 using testsupport::HostileServer;
 
-// A run that fetches nothing peaks near 15 MiB; before the bounds, endless
-// bodies grew the client by gigabytes within seconds.
-constexpr long kPeakRssBoundKiB = 64 * 1024;
+// A run that fetches nothing peaks near 15 MiB, plus about 90 MiB for the
+// headless graphics context (Mesa's software rasteriser); before the bounds,
+// endless bodies grew the client by gigabytes within seconds.
+constexpr long kPeakRssBoundKiB = 192 * 1024;
 constexpr std::uint64_t kTerabyte = 1ull << 40;
 
 std::string Md5(const std::string& text) { return engine::Hash::ToHex(engine::Hash::MD5(text)); }
@@ -154,11 +155,15 @@ struct Expected {
   std::string bootState;
   std::string message;        // the panel's text; empty: no panel was shown
   std::string resourceState;  // empty: Normal
+  // The run's exit status: 3 when a fatal message was shown, else 0 (4 when
+  // --timeout ended the run).
+  int exitCode = -1;  // -1: as the message says
 };
 
 void ExpectEnded(const testsupport::ChildResult& result, const nlohmann::json& status, const Expected& expected) {
   EXPECT_FALSE(result.timedOut) << result.standardError;
-  EXPECT_EQ(result.exitCode, 0) << result.standardError;
+  const int exitCode = expected.exitCode >= 0 ? expected.exitCode : expected.message.empty() ? 0 : 3;
+  EXPECT_EQ(result.exitCode, exitCode) << result.standardError;
   EXPECT_LT(result.peakRssKiB, kPeakRssBoundKiB);
   EXPECT_EQ(status.value("bootState", ""), expected.bootState) << result.standardError;
   EXPECT_EQ(status["message"].value("text", ""), expected.message) << result.standardError;
@@ -203,13 +208,14 @@ TEST_F(HostileServerTest, FrameAndTimeLimitsEndARunWhoseCheckIsStillWaiting) {
     const char* name;
     std::vector<std::string> frames;
     std::string timeout;
+    int exitCode;
   };
-  const Case cases[] = {{"--frames", {"--frames", "30"}, "20"}, {"--timeout", {}, "2"}};
+  const Case cases[] = {{"--frames", {"--frames", "30"}, "20", 0}, {"--timeout", {}, "2", 4}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto result = Run(c.frames, "", c.timeout);
     auto status = Status();
-    ExpectEnded(result, status, {"ResourceInitializing", "", ""});
+    ExpectEnded(result, status, {"ResourceInitializing", "", "", c.exitCode});
     EXPECT_LT(result.seconds, 8);
     EXPECT_EQ(status["initialized"], false);
     EXPECT_GT(status.value("frames", 0), 1) << "the frames went on while the check waited";
@@ -349,7 +355,7 @@ TEST_F(HostileServerTest, ASecondClientOnTheSameDataFolderWaitsThenFails) {
             std::string::npos)
       << second.standardError;
   auto firstResult = first.Wait(std::chrono::seconds(30));
-  EXPECT_EQ(firstResult.exitCode, 0) << firstResult.standardError;
+  EXPECT_EQ(firstResult.exitCode, 4) << "its own --timeout ends the first run: " << firstResult.standardError;
 }
 
 TEST_F(HostileServerTest, QuitIsPromptWithATransferHanging) {
