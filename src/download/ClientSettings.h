@@ -31,10 +31,12 @@ class SettingsError : public std::runtime_error {
 //   "facebookName"  display name of the application on Facebook
 //   "caFile"        PEM file of extra trusted certificate authorities (local servers)
 //   "offline"       true: the application reports no internet reachability
+//   "scriptTransfers" changed scripts fetched at the same time, 1 to 32, default 4
 //
 // Each key has an option of the same meaning: --update-server, --ftp-host,
 // --ftp-account, --ftp-password, --cipher-key, --cipher-iv, --bundle-id,
-// --facebook-id, --facebook-name, --ca-file, --offline; --settings FILE names the file.
+// --facebook-id, --facebook-name, --ca-file, --offline, --script-transfers;
+// --settings FILE names the file.
 class ClientSettings {
  public:
   std::string updateServer;
@@ -48,6 +50,7 @@ class ClientSettings {
   std::string facebookName;
   std::filesystem::path caFile;
   bool offline = false;
+  int scriptTransfers = 4;
 
   // The defaults.
   ClientSettings();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -22,6 +23,7 @@
 namespace engine {
 class AudioClip;
 class GameObject;
+class RequestPipeline;
 class Sprite;
 class Texture2D;
 class WebRequest;
@@ -246,9 +248,17 @@ class QZResourceManager final : public engine::Behaviour {
     std::string address;
     std::optional<std::string> md5;
   };
-  // What one non-blank line of the script list needs: nothing (up to date, or
-  // refused) or a download.
-  static std::optional<ScriptDownload> PlanScriptLine(std::string_view line);
+  struct ScriptCheck;
+  // Queues the hashing of every script that a line of the list names.
+  static ScriptCheck StartScriptCheck(const std::vector<std::string_view>& lines);
+  // Deals with one line: counts it when it needs nothing, or queues its
+  // download. False when its local file's hash has not arrived within the
+  // frame's budget.
+  static bool CheckScriptLine(const ScriptCheck& check, const std::vector<std::string_view>& lines,
+                              std::size_t lineIndex, engine::RequestPipeline& downloads,
+                              std::deque<ScriptDownload>& fetching);
+  // Installs the downloads that have arrived, in order, while the budget lasts.
+  static void InstallFinishedScripts(engine::RequestPipeline& downloads, std::deque<ScriptDownload>& fetching);
   static void InstallScript(const ScriptDownload& download, const engine::WebRequest& request);
   static void RefreshLoading();
   static TaskBody UpdateDataPackedTask(bool checkSize, std::vector<std::string> txtName);

@@ -1,16 +1,20 @@
 // The Lua script update: the list "LuaScripts.dat" against the scripts on
 // the device, fetching every missing or changed one.
 #include <cstdio>
+#include <deque>
 #include <fstream>
 
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/FileError.h"
+#include "engine/FileHashPool.h"
 #include "engine/Hash.h"
+#include "engine/RequestPipeline.h"
 #include "engine/SafePath.h"
 #include "engine/Time.h"
 #include "engine/WebRequest.h"
 #include "engine/ui/Text.h"
+#include "download/ProjectSetting.h"
 #include "resources/LuaScriptList.h"
 #include "resources/QZResourceManager.h"
 #include "tasks/Coroutines.h"
@@ -59,7 +63,47 @@ void CountLine() {
   QZResourceManager::luaScriptsCount += 1;
 }
 
+// The list's lines are views of the request's body, which the task keeps
+// until its end: the list is held once.
+std::string_view BodyText(const engine::WebRequest& request) {
+  const auto& bytes = request.data();
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Waits for the request as long as the frame's budget lasts; true when it
+// has ended (otherwise the task yields it and the engine resumes it later).
+bool EndedWithinFrame(engine::AsyncOperation& sent) {
+  return sent.isDone() || (Coroutines::WithinCostTime() && sent.WaitUntil(Coroutines::CostDeadline()));
+}
+
 }  // namespace
+
+// The local copies of the listed scripts, hashed on the hash pool while the
+// task goes through the list: the line's index in the batch, none for a
+// blank or refused line.
+struct QZResourceManager::ScriptCheck {
+  std::vector<std::optional<std::size_t>> hashIndex;
+  std::shared_ptr<engine::FileHashPool::Batch> batch;
+};
+
+QZResourceManager::ScriptCheck QZResourceManager::StartScriptCheck(const std::vector<std::string_view>& lines) {
+  ScriptCheck check;
+  std::vector<std::string> names;
+  check.hashIndex.reserve(lines.size());
+  for (std::string_view line : lines) {
+    std::optional<std::size_t> index;
+    if (!LuaScriptList::IsBlank(line)) {
+      std::string path = LuaScriptList::ParseLine(line).path;
+      if (engine::SafePath::IsSafeRelative(path)) {
+        index = names.size();
+        names.push_back(std::move(path));
+      }
+    }
+    check.hashIndex.push_back(index);
+  }
+  check.batch = engine::FileHashPool::Shared().HashFiles(engine::Application::persistentDataPath(), std::move(names));
+  return check;
+}
 
 void QZResourceManager::UpdateLuaScripts() {
   luaInitialized = false;
@@ -78,31 +122,31 @@ TaskBody QZResourceManager::UpdateLuaScriptsTask() {
   std::string listAddress = GetLuaPath("LuaScripts.dat");
   auto list = engine::WebRequest::Get(listAddress);
   engine::Debug::Log("Load " + listAddress);
-  list->SendWebRequest();
-  co_yield list;
+  if (!EndedWithinFrame(*list->SendWebRequest())) co_yield list;
   if (list->isNetworkError() || list->isHttpError()) {
     engine::Debug::LogError(listAddress + " : " + list->error());
     ShowErrorMsg(ERRORTEXT_CONTENT_PACK);
     co_return;
   }
-  const std::string body = list->text();
-  list.reset();
-  auto lines = LuaScriptList::SplitLines(body);
+  const std::vector<std::string_view> lines = LuaScriptList::SplitLines(BodyText(*list));
   luaScriptsDownloadCount = static_cast<float>(lines.size());
   RefreshLoading();
-  for (std::string_view line : lines) {
-    if (LuaScriptList::IsBlank(line)) {
-      CountLine();
-      RefreshLoading();
-      continue;
-    }
-    auto download = PlanScriptLine(line);
-    if (!download) continue;
-    auto request = engine::WebRequest::Get(download->address);
-    engine::Debug::Log("Update Lua : " + download->address);
-    request->SendWebRequest();
-    co_yield request;
-    InstallScript(*download, *request);
+
+  // Lines are checked in order as their hashes arrive, and changed scripts
+  // are fetched a few at a time meanwhile; the task goes on in the same frame
+  // while the frame's budget lasts.
+  ScriptCheck check = StartScriptCheck(lines);
+  engine::RequestPipeline downloads(static_cast<std::size_t>(ProjectSetting::LuaScriptTransfers()));
+  std::deque<ScriptDownload> fetching;
+  std::size_t next = 0;
+  for (;;) {
+    InstallFinishedScripts(downloads, fetching);
+    while (next < lines.size() && Coroutines::WithinCostTime() && CheckScriptLine(check, lines, next, downloads, fetching))
+      ++next;
+    if (next == lines.size() && fetching.empty()) break;
+    bool allChecked = next == lines.size();
+    if (allChecked && Coroutines::WithinCostTime() && downloads.WaitForFinished(Coroutines::CostDeadline())) continue;
+    co_yield nullptr;
   }
   co_yield engine::EndOfFrame();
   CollectGarbage();
@@ -110,19 +154,31 @@ TaskBody QZResourceManager::UpdateLuaScriptsTask() {
   engine::Debug::Log("Update All Lua Done !! Time = " + SecondsText(engine::Time::realtimeSinceStartup() - started));
 }
 
-std::optional<QZResourceManager::ScriptDownload> QZResourceManager::PlanScriptLine(std::string_view line) {
+bool QZResourceManager::CheckScriptLine(const ScriptCheck& check, const std::vector<std::string_view>& lines,
+                                        std::size_t lineIndex, engine::RequestPipeline& downloads,
+                                        std::deque<ScriptDownload>& fetching) {
+  std::string_view line = lines[lineIndex];
+  if (LuaScriptList::IsBlank(line)) {
+    CountLine();
+    RefreshLoading();
+    return true;
+  }
   LuaScriptList::Entry entry = LuaScriptList::ParseLine(line);
   if (std::string refused = engine::SafePath::Check(entry.path); !refused.empty()) {
     engine::Debug::LogError("Update Lua : refused \"" + entry.path + "\" of LuaScripts.dat: " + refused);
-    return std::nullopt;
+    return true;
   }
+  std::size_t hashIndex = *check.hashIndex[lineIndex];
+  if (!check.batch->WaitFor(hashIndex, Coroutines::CostDeadline())) return false;
+  const engine::FileHashPool::Result& local = check.batch->result(hashIndex);
+  if (local.outcome == engine::FileHashPool::Outcome::Failed) throw std::runtime_error(local.error);
   ScriptDownload download{engine::SafePath::Join(engine::Application::persistentDataPath(), entry.path), {},
                           entry.md5};
-  if (std::filesystem::exists(download.localPath)) {
-    if (entry.md5 && engine::Hash::ToHex(engine::Hash::MD5File(download.localPath)) == *entry.md5) {
+  if (local.outcome == engine::FileHashPool::Outcome::Hashed) {
+    if (entry.md5 && engine::Hash::ToHex(local.md5) == *entry.md5) {
       CountLine();
       RefreshLoading();
-      return std::nullopt;
+      return true;
     }
     std::filesystem::remove(download.localPath);
   } else {
@@ -130,7 +186,20 @@ std::optional<QZResourceManager::ScriptDownload> QZResourceManager::PlanScriptLi
   }
   // Built only for a download: the time stamp of the address is not free.
   download.address = GetLuaPath(entry.serverName);
-  return download;
+  engine::Debug::Log("Update Lua : " + download.address);
+  downloads.Add(engine::WebRequest::Get(download.address));
+  fetching.push_back(std::move(download));
+  return true;
+}
+
+void QZResourceManager::InstallFinishedScripts(engine::RequestPipeline& downloads,
+                                               std::deque<ScriptDownload>& fetching) {
+  while (!fetching.empty() && Coroutines::WithinCostTime()) {
+    std::shared_ptr<engine::WebRequest> request = downloads.TakeFinished();
+    if (!request) return;
+    InstallScript(fetching.front(), *request);
+    fetching.pop_front();
+  }
 }
 
 void QZResourceManager::InstallScript(const ScriptDownload& download, const engine::WebRequest& request) {

@@ -3,6 +3,7 @@
 // pictures go through the packed loader (RMSPackedLoad), which fetches their
 // ".lz4" files, decompresses them and records what it installed.
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -18,7 +19,9 @@
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/FileError.h"
+#include "engine/FileHashPool.h"
 #include "engine/Hash.h"
+#include "engine/RequestPipeline.h"
 #include "engine/SafePath.h"
 #include "engine/Time.h"
 #include "engine/WebRequest.h"
@@ -119,6 +122,124 @@ void WriteDataFile(const fs::path& localPath, const std::vector<std::uint8_t>& b
   sink.Commit();
 }
 
+// A list's lines are views of its request's body, which the task keeps: the
+// list is held once.
+std::string_view BodyText(const engine::WebRequest& request) {
+  const auto& bytes = request.data();
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// Waits for the request as long as the frame's budget lasts; true when it
+// has ended (otherwise the task yields it and the engine resumes it later).
+bool EndedWithinFrame(engine::AsyncOperation& sent) {
+  return sent.isDone() || (Coroutines::WithinCostTime() && sent.WaitUntil(Coroutines::CostDeadline()));
+}
+
+// The data update's work once its lists have arrived: every line of every
+// list, the local files hashed on the hash pool, and the downloads in flight,
+// one at a time and each sent as soon as the one before it has ended.
+struct DataUpdate {
+  struct Line {
+    std::size_t list = 0, index = 0;
+    std::string_view text;
+    std::optional<std::size_t> hash;  // index in the batch; none for a line that cannot be used
+  };
+  struct Download {
+    fs::path localPath;
+    std::string address, where;
+  };
+  std::vector<Line> lines;
+  std::shared_ptr<engine::FileHashPool::Batch> batch;
+  engine::RequestPipeline downloads{1};
+  std::deque<Download> fetching;
+  std::size_t next = 0;
+
+  DataUpdate(const std::vector<std::shared_ptr<engine::WebRequest>>& lists) {
+    std::vector<std::string> names;
+    for (std::size_t list = 0; list < lists.size(); ++list) {
+      std::vector<std::string_view> texts = RMSPackedLoadList::SplitLines(BodyText(*lists[list]));
+      for (std::size_t index = 0; index < texts.size(); ++index) {
+        Line line{list, index, texts[index], std::nullopt};
+        if (!line.text.empty()) {
+          try {
+            names.push_back(RMSPackedLoadList::ParseLine(line.text, EPackedListKind::Data).localName);
+            line.hash = names.size() - 1;
+          } catch (const PackedListError&) {
+            // Logged when the line's turn comes.
+          }
+        }
+        lines.push_back(line);
+      }
+    }
+    batch = engine::FileHashPool::Shared().HashFiles(engine::Application::persistentDataPath(), std::move(names));
+  }
+  bool finished() const { return next == lines.size() && fetching.empty(); }
+};
+
+enum class LineStep { Done, NotReady, Failed };
+
+// One line of a data list: counted when its file is up to date, added to the
+// sizes in size-check mode, or queued for download.
+LineStep CheckDataLine(DataUpdate& update, const std::vector<std::string>& txtName, bool checkSize) {
+  const DataUpdate::Line& entry = update.lines[update.next];
+  if (entry.text.empty()) return LineStep::Done;
+  const std::string& listName = txtName[entry.list];
+  std::optional<PackedListLine> line = ParseOrSkip(listName, entry.index, entry.text, EPackedListKind::Data);
+  if (!line) return LineStep::Done;
+  if (!update.batch->WaitFor(*entry.hash, Coroutines::CostDeadline())) return LineStep::NotReady;
+  const engine::FileHashPool::Result& local = update.batch->result(*entry.hash);
+  fs::path localPath;
+  try {
+    localPath = engine::SafePath::Join(engine::Application::persistentDataPath(), line->localName);
+    if (local.outcome == engine::FileHashPool::Outcome::Failed) throw std::runtime_error(local.error);
+    if (local.outcome == engine::FileHashPool::Outcome::Hashed) {
+      if (engine::Hash::ToHex(local.md5) == line->md5) {
+        QZResourceManager::dataPackedCount += 1;
+        return LineStep::Done;
+      }
+      fs::remove(localPath);
+    } else {
+      fs::create_directories(localPath.parent_path());
+    }
+  } catch (const std::exception& failure) {
+    FailOnFile(ListLine(listName, entry.index), DescribeFailure(failure));
+    return LineStep::Failed;
+  }
+  if (checkSize) {
+    QZResourceManager::currentDownloadSize += line->size;
+    QZResourceManager::currentDepressSize += line->size;
+    return LineStep::Done;
+  }
+  std::string address = QZResourceManager::GetResourcePackedPath(line->path);
+  engine::Debug::Log("Update Data : " + address);
+  update.downloads.Add(engine::WebRequest::Get(address));
+  update.fetching.push_back({std::move(localPath), std::move(address), ListLine(listName, entry.index)});
+  return LineStep::Done;
+}
+
+// Writes the downloads that have arrived, in order, while the budget lasts;
+// false when a file could not be written (the update ends).
+bool InstallFinishedData(DataUpdate& update) {
+  while (!update.fetching.empty() && Coroutines::WithinCostTime()) {
+    std::shared_ptr<engine::WebRequest> request = update.downloads.TakeFinished();
+    if (!request) return true;
+    DataUpdate::Download download = std::move(update.fetching.front());
+    update.fetching.pop_front();
+    if (FailedRequest(*request)) {
+      engine::Debug::LogError(download.address + " : " + request->error());
+      continue;
+    }
+    try {
+      WriteDataFile(download.localPath, request->data());
+    } catch (const std::exception& failure) {
+      FailOnFile(download.where, DescribeFailure(failure));
+      return false;
+    }
+    QZResourceManager::dataPackedCount += 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 void QZResourceManager::UpdateDataPacked(bool checkSize, std::vector<std::string> txtName) {
@@ -150,66 +271,37 @@ bool QZResourceManager::imageDownloadDone() { return RMSPackedLoad::downloadDone
 
 TaskBody QZResourceManager::UpdateDataPackedTask(bool checkSize, std::vector<std::string> txtName) {
   double started = engine::Time::realtimeSinceStartup();
-  std::vector<std::string> bodies;
+  std::vector<std::shared_ptr<engine::WebRequest>> lists;
   for (const std::string& name : txtName) {
     std::string address = GetResourcePackedPath(name);
     auto list = engine::WebRequest::Get(address);
     engine::Debug::Log("Load " + address);
-    list->SendWebRequest();
-    co_yield list;
+    if (!EndedWithinFrame(*list->SendWebRequest())) co_yield list;
     if (FailedRequest(*list)) {
       engine::Debug::LogError(address + " : " + list->error());
       ShowErrorMsg(ERRORTEXT_CONTENT_PACK);
       co_return;
     }
-    bodies.push_back(list->text());
-    dataPackedDownloadCount += static_cast<float>(RMSPackedLoadList::SplitLines(bodies.back()).size());
+    dataPackedDownloadCount += static_cast<float>(RMSPackedLoadList::SplitLines(BodyText(*list)).size());
+    lists.push_back(std::move(list));
   }
 
-  for (std::size_t listIndex = 0; listIndex < bodies.size(); ++listIndex) {
-    const std::string& listName = txtName[listIndex];
-    std::vector<std::string_view> lines = RMSPackedLoadList::SplitLines(bodies[listIndex]);
-    for (std::size_t lineIndex = 0; lineIndex < lines.size(); ++lineIndex) {
-      if (lines[lineIndex].empty()) continue;
-      std::optional<PackedListLine> line = ParseOrSkip(listName, lineIndex, lines[lineIndex], EPackedListKind::Data);
-      if (!line) continue;
-      fs::path localPath;
-      try {
-        localPath = LocalPathOf(*line);
-        if (fs::exists(localPath)) {
-          if (engine::Hash::ToHex(engine::Hash::MD5File(localPath)) == line->md5) {
-            dataPackedCount += 1;
-            continue;
-          }
-          fs::remove(localPath);
-        }
-      } catch (const std::exception& failure) {
-        FailOnFile(ListLine(listName, lineIndex), DescribeFailure(failure));
-        co_return;
-      }
-      if (checkSize) {
-        currentDownloadSize += line->size;
-        currentDepressSize += line->size;
-        continue;
-      }
-
-      std::string address = GetResourcePackedPath(line->path);
-      auto request = engine::WebRequest::Get(address);
-      engine::Debug::Log("Update Data : " + address);
-      request->SendWebRequest();
-      co_yield request;
-      if (FailedRequest(*request)) {
-        engine::Debug::LogError(address + " : " + request->error());
-        continue;
-      }
-      try {
-        WriteDataFile(localPath, request->data());
-      } catch (const std::exception& failure) {
-        FailOnFile(ListLine(listName, lineIndex), DescribeFailure(failure));
-        co_return;
-      }
-      dataPackedCount += 1;
+  // The task goes on with the next line, and the next finished download, in
+  // the same frame while the frame's budget lasts.
+  DataUpdate update(lists);
+  for (;;) {
+    if (!InstallFinishedData(update)) co_return;
+    while (update.next < update.lines.size() && Coroutines::WithinCostTime()) {
+      LineStep step = CheckDataLine(update, txtName, checkSize);
+      if (step == LineStep::Failed) co_return;
+      if (step == LineStep::NotReady) break;
+      ++update.next;
     }
+    if (update.finished()) break;
+    bool allChecked = update.next == update.lines.size();
+    if (allChecked && Coroutines::WithinCostTime() && update.downloads.WaitForFinished(Coroutines::CostDeadline()))
+      continue;
+    co_yield nullptr;
   }
 
   co_yield engine::EndOfFrame();
