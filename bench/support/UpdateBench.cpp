@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <random>
@@ -275,7 +276,13 @@ ProgramRun RunClient(const std::string& serverUrl, const fs::path& data, const s
                                 serverUrl,                "--data",       data.string(), "--log-level", "info",
                                 "--timeout",              "300"};
   argv.insert(argv.end(), extra.begin(), extra.end());
-  return Run(argv, {}, 320);
+  ProgramRun run = Run(argv, {}, 320);
+  // QZ_BENCH_DUMP=FILE keeps the client's time-stamped output of the last run.
+  if (const char* dump = std::getenv("QZ_BENCH_DUMP")) {
+    std::ofstream out(dump);
+    for (const auto& [at, line] : run.lines) out << at << " " << line << "\n";
+  }
+  return run;
 }
 
 ProgramRun RunCurl(const std::vector<std::pair<std::string, fs::path>>& fetches, const fs::path& configFolder,

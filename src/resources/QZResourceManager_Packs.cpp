@@ -327,15 +327,12 @@ TaskBody QZResourceManager::UpdateImagePackTask(bool checkSize, std::vector<std:
     std::string address = GetResourcePackedPath(listName);
     auto list = engine::WebRequest::Get(address);
     engine::Debug::Log("Load " + address);
-    list->SendWebRequest();
-    co_yield list;
+    if (!EndedWithinFrame(*list->SendWebRequest())) co_yield list;
     if (FailedRequest(*list)) {
       engine::Debug::LogError(address + " : " + list->error());
       ShowErrorMsg(ERRORTEXT_CONTENT_PACK);
       co_return;
     }
-    const std::string body = list->text();
-    list.reset();
 
     RMSPackedLoadRecord record;
     try {
@@ -345,7 +342,7 @@ TaskBody QZResourceManager::UpdateImagePackTask(bool checkSize, std::vector<std:
       co_return;
     }
 
-    std::vector<std::string_view> lines = RMSPackedLoadList::SplitLines(body);
+    std::vector<std::string_view> lines = RMSPackedLoadList::SplitLines(BodyText(*list));
     for (std::size_t lineIndex = 0; lineIndex < lines.size(); ++lineIndex) {
       if (lines[lineIndex].empty()) continue;
       std::optional<PackedListLine> line = ParseOrSkip(listName, lineIndex, lines[lineIndex], EPackedListKind::Image);
@@ -382,12 +379,18 @@ TaskBody QZResourceManager::UpdateImagePackTask(bool checkSize, std::vector<std:
         continue;
       }
       RMSPackedLoad::Download(info, GetResourcePackedPath(line->path + ".lz4"));
-      co_yield nullptr;
+      // The next line follows in the same frame while the budget lasts.
+      if (!Coroutines::WithinCostTime()) co_yield nullptr;
     }
   }
 
   checkImageDone = true;
-  while (!RMSPackedLoad::packedDownloadDone()) co_yield nullptr;
+  // Within the frame's budget the loader is polled again as soon as it has
+  // something to do: a finished transfer to decompress, or the batch's end.
+  while (!RMSPackedLoad::packedDownloadDone()) {
+    if (Coroutines::WithinCostTime() && RMSPackedLoad::WaitForWork(Coroutines::CostDeadline())) continue;
+    co_yield nullptr;
+  }
 }
 
 }  // namespace qz

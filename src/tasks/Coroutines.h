@@ -45,7 +45,7 @@ class Coroutines final : public engine::Behaviour {
   static constexpr int CAPACITY_ADD_SIZE = 128;
   // The time a task may keep working on its next item in one frame when no
   // budget has been set with SetCostTimeLimit, in seconds.
-  static constexpr double STEP_COST_DEFAULT = 0.010;
+  static constexpr double STEP_COST_DEFAULT = 0.020;
 
   // Returns an integer drawn uniformly from 0..3.
   using RandomSource = std::function<int()>;
