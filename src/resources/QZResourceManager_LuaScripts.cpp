@@ -141,8 +141,10 @@ TaskBody QZResourceManager::UpdateLuaScriptsTask() {
   std::size_t next = 0;
   for (;;) {
     InstallFinishedScripts(downloads, fetching);
-    while (next < lines.size() && Coroutines::WithinCostTime() && CheckScriptLine(check, lines, next, downloads, fetching))
+    for (bool first = true; next < lines.size() && (first || Coroutines::WithinCostTime()); first = false) {
+      if (!CheckScriptLine(check, lines, next, downloads, fetching)) break;
       ++next;
+    }
     if (next == lines.size() && fetching.empty()) break;
     bool allChecked = next == lines.size();
     if (allChecked && Coroutines::WithinCostTime() && downloads.WaitForFinished(Coroutines::CostDeadline())) continue;
@@ -194,7 +196,9 @@ bool QZResourceManager::CheckScriptLine(const ScriptCheck& check, const std::vec
 
 void QZResourceManager::InstallFinishedScripts(engine::RequestPipeline& downloads,
                                                std::deque<ScriptDownload>& fetching) {
-  while (!fetching.empty() && Coroutines::WithinCostTime()) {
+  // At least one per pass, so that a frame whose budget is gone before the
+  // task runs still makes progress.
+  for (bool first = true; !fetching.empty() && (first || Coroutines::WithinCostTime()); first = false) {
     std::shared_ptr<engine::WebRequest> request = downloads.TakeFinished();
     if (!request) return;
     InstallScript(fetching.front(), *request);

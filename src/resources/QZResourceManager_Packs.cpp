@@ -220,7 +220,9 @@ LineStep CheckDataLine(DataUpdate& update, const std::vector<std::string>& txtNa
 // Writes the downloads that have arrived, in order, while the budget lasts;
 // false when a file could not be written (the update ends).
 bool InstallFinishedData(DataUpdate& update) {
-  while (!update.fetching.empty() && Coroutines::WithinCostTime()) {
+  // At least one per pass, so that a frame whose budget is gone before the
+  // task runs still makes progress.
+  for (bool first = true; !update.fetching.empty() && (first || Coroutines::WithinCostTime()); first = false) {
     std::shared_ptr<engine::WebRequest> request = update.downloads.TakeFinished();
     if (!request) return true;
     DataUpdate::Download download = std::move(update.fetching.front());
@@ -291,7 +293,8 @@ TaskBody QZResourceManager::UpdateDataPackedTask(bool checkSize, std::vector<std
   DataUpdate update(lists);
   for (;;) {
     if (!InstallFinishedData(update)) co_return;
-    while (update.next < update.lines.size() && Coroutines::WithinCostTime()) {
+    for (bool first = true; update.next < update.lines.size() && (first || Coroutines::WithinCostTime());
+         first = false) {
       LineStep step = CheckDataLine(update, txtName, checkSize);
       if (step == LineStep::Failed) co_return;
       if (step == LineStep::NotReady) break;
