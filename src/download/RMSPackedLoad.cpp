@@ -352,9 +352,9 @@ TaskBody RMSPackedLoad::DecompressPacked(std::shared_ptr<PackedResourceInfo> pac
     StoreError(DISK_FULL);
     co_return;
   }
-  // The frame's wait after the file is written is only needed when the
-  // frame's budget is spent.
-  if (!Coroutines::WithinCostTime()) co_yield nullptr;
+  // No frame's wait after the file is written: the poll that starts each
+  // decompression keeps to the frame's budget, and a decompression that
+  // waited a frame would hold the next one back by a further frame.
 
   engine::Debug::Log("Decompress Done : " + info.depressSavePath.string());
   std::error_code ignored;

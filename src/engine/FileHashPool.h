@@ -36,7 +36,7 @@ class FileHashPool {
   class Batch;
 
   static constexpr std::size_t kMaxThreads = 4;
-  static constexpr std::size_t kReadSize = 256 * 1024;
+  static constexpr std::size_t kReadSize = 64 * 1024;
 
   // The process-wide pool: one thread per processor, at most kMaxThreads.
   static FileHashPool& Shared();
