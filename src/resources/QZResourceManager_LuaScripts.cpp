@@ -63,17 +63,20 @@ void CountLine() {
   QZResourceManager::luaScriptsCount += 1;
 }
 
+// The digest as 32 upper-case hexadecimal digits equals the text, exactly.
+bool HexEquals(const engine::Hash::Md5Digest& digest, std::string_view text) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  if (text.size() != digest.size() * 2) return false;
+  for (std::size_t i = 0; i < digest.size(); ++i)
+    if (text[2 * i] != kDigits[digest[i] >> 4] || text[2 * i + 1] != kDigits[digest[i] & 0x0F]) return false;
+  return true;
+}
+
 // The list's lines are views of the request's body, which the task keeps
 // until its end: the list is held once.
 std::string_view BodyText(const engine::WebRequest& request) {
   const auto& bytes = request.data();
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-// Waits for the request as long as the frame's budget lasts; true when it
-// has ended (otherwise the task yields it and the engine resumes it later).
-bool EndedWithinFrame(engine::AsyncOperation& sent) {
-  return sent.isDone() || (Coroutines::WithinCostTime() && sent.WaitUntil(Coroutines::CostDeadline()));
 }
 
 }  // namespace
@@ -93,10 +96,10 @@ QZResourceManager::ScriptCheck QZResourceManager::StartScriptCheck(const std::ve
   for (std::string_view line : lines) {
     std::optional<std::size_t> index;
     if (!LuaScriptList::IsBlank(line)) {
-      std::string path = LuaScriptList::ParseLine(line).path;
+      std::string_view path = LuaScriptList::SplitFields(line).path;
       if (engine::SafePath::IsSafeRelative(path)) {
         index = names.size();
-        names.push_back(std::move(path));
+        names.emplace_back(path);
       }
     }
     check.hashIndex.push_back(index);
@@ -122,7 +125,7 @@ TaskBody QZResourceManager::UpdateLuaScriptsTask() {
   std::string listAddress = GetLuaPath("LuaScripts.dat");
   auto list = engine::WebRequest::Get(listAddress);
   engine::Debug::Log("Load " + listAddress);
-  if (!EndedWithinFrame(*list->SendWebRequest())) co_yield list;
+  if (!Coroutines::EndsWithinCostTime(*list->SendWebRequest())) co_yield list;
   if (list->isNetworkError() || list->isHttpError()) {
     engine::Debug::LogError(listAddress + " : " + list->error());
     ShowErrorMsg(ERRORTEXT_CONTENT_PACK);
@@ -165,23 +168,27 @@ bool QZResourceManager::CheckScriptLine(const ScriptCheck& check, const std::vec
     RefreshLoading();
     return true;
   }
-  LuaScriptList::Entry entry = LuaScriptList::ParseLine(line);
-  if (std::string refused = engine::SafePath::Check(entry.path); !refused.empty()) {
-    engine::Debug::LogError("Update Lua : refused \"" + entry.path + "\" of LuaScripts.dat: " + refused);
+  if (!check.hashIndex[lineIndex]) {
+    LuaScriptList::Entry entry = LuaScriptList::ParseLine(line);
+    engine::Debug::LogError("Update Lua : refused \"" + entry.path + "\" of LuaScripts.dat: " +
+                            engine::SafePath::Check(entry.path));
     return true;
   }
   std::size_t hashIndex = *check.hashIndex[lineIndex];
   if (!check.batch->WaitFor(hashIndex, Coroutines::CostDeadline())) return false;
   const engine::FileHashPool::Result& local = check.batch->result(hashIndex);
   if (local.outcome == engine::FileHashPool::Outcome::Failed) throw std::runtime_error(local.error);
+  // The common case, a script that is up to date, takes no copy of the line.
+  std::optional<std::string_view> listedMd5 = LuaScriptList::SplitFields(line).md5;
+  if (local.outcome == engine::FileHashPool::Outcome::Hashed && listedMd5 && HexEquals(local.md5, *listedMd5)) {
+    CountLine();
+    RefreshLoading();
+    return true;
+  }
+  LuaScriptList::Entry entry = LuaScriptList::ParseLine(line);
   ScriptDownload download{engine::SafePath::Join(engine::Application::persistentDataPath(), entry.path), {},
                           entry.md5};
   if (local.outcome == engine::FileHashPool::Outcome::Hashed) {
-    if (entry.md5 && engine::Hash::ToHex(local.md5) == *entry.md5) {
-      CountLine();
-      RefreshLoading();
-      return true;
-    }
     std::filesystem::remove(download.localPath);
   } else {
     std::filesystem::create_directories(download.localPath.parent_path());

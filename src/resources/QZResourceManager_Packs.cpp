@@ -129,12 +129,6 @@ std::string_view BodyText(const engine::WebRequest& request) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// Waits for the request as long as the frame's budget lasts; true when it
-// has ended (otherwise the task yields it and the engine resumes it later).
-bool EndedWithinFrame(engine::AsyncOperation& sent) {
-  return sent.isDone() || (Coroutines::WithinCostTime() && sent.WaitUntil(Coroutines::CostDeadline()));
-}
-
 // The data update's work once its lists have arrived: every line of every
 // list, the local files hashed on the hash pool, and the downloads in flight,
 // one at a time and each sent as soon as the one before it has ended.
@@ -278,7 +272,7 @@ TaskBody QZResourceManager::UpdateDataPackedTask(bool checkSize, std::vector<std
     std::string address = GetResourcePackedPath(name);
     auto list = engine::WebRequest::Get(address);
     engine::Debug::Log("Load " + address);
-    if (!EndedWithinFrame(*list->SendWebRequest())) co_yield list;
+    if (!Coroutines::EndsWithinCostTime(*list->SendWebRequest())) co_yield list;
     if (FailedRequest(*list)) {
       engine::Debug::LogError(address + " : " + list->error());
       ShowErrorMsg(ERRORTEXT_CONTENT_PACK);
@@ -330,7 +324,7 @@ TaskBody QZResourceManager::UpdateImagePackTask(bool checkSize, std::vector<std:
     std::string address = GetResourcePackedPath(listName);
     auto list = engine::WebRequest::Get(address);
     engine::Debug::Log("Load " + address);
-    if (!EndedWithinFrame(*list->SendWebRequest())) co_yield list;
+    if (!Coroutines::EndsWithinCostTime(*list->SendWebRequest())) co_yield list;
     if (FailedRequest(*list)) {
       engine::Debug::LogError(address + " : " + list->error());
       ShowErrorMsg(ERRORTEXT_CONTENT_PACK);

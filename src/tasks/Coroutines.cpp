@@ -152,6 +152,10 @@ void Coroutines::StopCoroutine(const void* sender) {
 
 int Coroutines::coroutineCount() { return instance()->coroutineList_.count(); }
 
+bool Coroutines::EndsWithinCostTime(engine::AsyncOperation& operation) {
+  return operation.isDone() || (WithinCostTime() && operation.WaitUntil(CostDeadline()));
+}
+
 std::chrono::steady_clock::time_point Coroutines::CostDeadline() {
   const Coroutines* scheduler = instance();
   if (scheduler->overTime_) return scheduler->frameStart_;

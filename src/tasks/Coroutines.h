@@ -45,7 +45,7 @@ class Coroutines final : public engine::Behaviour {
   static constexpr int CAPACITY_ADD_SIZE = 128;
   // The time a task may keep working on its next item in one frame when no
   // budget has been set with SetCostTimeLimit, in seconds.
-  static constexpr double STEP_COST_DEFAULT = 0.020;
+  static constexpr double STEP_COST_DEFAULT = 0.025;
 
   // Returns an integer drawn uniformly from 0..3.
   using RandomSource = std::function<int()>;
@@ -81,6 +81,10 @@ class Coroutines final : public engine::Behaviour {
   // has found spent has none left.
   static std::chrono::steady_clock::time_point CostDeadline();
   static bool WithinCostTime() { return std::chrono::steady_clock::now() < CostDeadline(); }
+  // Waits for the operation (a request just sent) as long as the frame's
+  // budget lasts; true when it has ended. Otherwise the task yields it and
+  // the engine resumes the task once it has.
+  static bool EndsWithinCostTime(engine::AsyncOperation& operation);
   // Where postponement draws come from (tests); null restores the default.
   static void SetRandomSource(RandomSource source);
 
