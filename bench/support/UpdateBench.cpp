@@ -285,17 +285,13 @@ ProgramRun RunClient(const std::string& serverUrl, const fs::path& data, const s
   return run;
 }
 
-ProgramRun RunCurl(const std::vector<std::pair<std::string, fs::path>>& fetches, const fs::path& configFolder,
-                   int parallel) {
+ProgramRun RunCurl(const std::vector<std::pair<std::string, fs::path>>& fetches, const fs::path& configFolder) {
   std::string config;
   for (const auto& [url, file] : fetches) config += "url = \"" + url + "\"\noutput = \"" + file.string() + "\"\n";
   fs::path configFile = configFolder / "curl.config";
   WriteBytes(configFile, config);
   std::vector<std::string> argv{"curl", "--silent", "--show-error", "--fail", "--create-dirs", "--config",
                                 configFile.string()};
-  if (parallel > 0) {
-    argv.insert(argv.end(), {"--parallel", "--parallel-max", std::to_string(parallel)});
-  }
   return Run(argv);
 }
 
@@ -309,7 +305,6 @@ local function done()
   if mode == "scripts" then return RM.luaInitialized end
   if mode == "data" then return RM.dataDownloadDone end
   if mode == "pictures" then return RM.checkImageDone and RM.imageDownloadDone end
-  if mode == "bundles" then return RM.loaded end
   return true
 end
 function Game.Start() end
@@ -318,8 +313,7 @@ function Game.Update()
     started, t0 = true, now()
     if mode == "scripts" then RM.UpdateLuaScripts()
     elseif mode == "data" then RM.UpdateDataPacked(false, { "BenchData.dat" })
-    elseif mode == "pictures" then RM.UpdateImagePack(false, { "BenchPictures.dat" })
-    elseif mode == "bundles" then RM.LoadAllAssets() end
+    elseif mode == "pictures" then RM.UpdateImagePack(false, { "BenchPictures.dat" }) end
     return
   end
   frames = frames + 1

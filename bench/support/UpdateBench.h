@@ -107,12 +107,11 @@ fs::path QzclientPath();
 ProgramRun RunClient(const std::string& serverUrl, const fs::path& data, const std::vector<std::string>& extra = {});
 
 // One curl process fetching every url into its file, one after the other
-// (one connection), or with --parallel and the given limit.
-ProgramRun RunCurl(const std::vector<std::pair<std::string, fs::path>>& fetches, const fs::path& configFolder,
-                   int parallel = 0);
+// over one kept-alive connection.
+ProgramRun RunCurl(const std::vector<std::pair<std::string, fs::path>>& fetches, const fs::path& configFolder);
 
 // A Lua game for the benchmark runs: mode "quit" quits at once; "scripts",
-// "data", "pictures" and "bundles" run that update from the first frame and
+// "data" and "pictures" run that update from the first frame and
 // print "bench: seconds=S frames=N maxframe_ms=M" once Lua sees it done.
 std::string BenchGameScript(const std::string& mode);
 std::string BenchNetworkScript();
