@@ -185,6 +185,12 @@ StaticFileServer::StaticFileServer(Options options) : options_(std::move(options
   server_ = options_.tls ? MakeTlsServer(*options_.tls) : std::make_unique<httplib::Server>();
   // Short keep-alive, so that stopping does not wait long for idle connections.
   server_->set_keep_alive_timeout(1);
+  // Small responses go out at once instead of waiting for the client's
+  // delayed acknowledgement of the previous one.
+  server_->set_tcp_nodelay(true);
+  // A client that fetches many files keeps its connection (cpp-httplib
+  // closes it after 5 requests by default).
+  server_->set_keep_alive_max_count(10000);
   server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
     Handle(request, response);
   });

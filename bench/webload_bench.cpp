@@ -1,6 +1,8 @@
 // The web loader's wall time for a batch of 200 bundles of 256 KiB from a
 // loopback server (transfers and decompression) against bare libcurl with the
-// same number of parallel transfers plus the same LZ4 codec, in the same run.
+// same number of parallel transfers plus bare liblz4 decoding, in the same
+// run. In process: it measures the loader's batch itself, which the real
+// program only reaches through the whole bulk load of asset bundles.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 
@@ -18,6 +20,7 @@
 #include "engine/FrameLoop.h"
 #include "support/LoopbackServer.h"
 #include "support/TestSupport.h"
+#include "support/UpdateBench.h"
 
 namespace {
 
@@ -120,7 +123,7 @@ size_t Collect(char* data, size_t size, size_t count, void* user) {
 }
 
 // libcurl's multi interface with the same parallelism, bodies in memory,
-// then the same LZ4 codec into the same kind of file.
+// then bare liblz4 into the same kind of file.
 double CurlSeconds(const Fixture& fixture) {
   const auto start = std::chrono::steady_clock::now();
   CURLM* multi = curl_multi_init();
@@ -141,7 +144,8 @@ double CurlSeconds(const Fixture& fixture) {
     if (running > 0) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
   }
   for (std::size_t i = 0; i < bodies.size(); ++i)
-    qz::CompressManager::DecompressCheck(bodies[i], fixture.data / (fixture.infos[i].name + ".curl.unity3d"));
+    bench::WriteBytes(fixture.data / (fixture.infos[i].name + ".curl.unity3d"),
+                      bench::Lz4Decode(std::string(bodies[i].begin(), bodies[i].end())));
   for (CURL* easy : handles) {
     curl_multi_remove_handle(multi, easy);
     curl_easy_cleanup(easy);

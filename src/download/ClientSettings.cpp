@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <charconv>
 #include <fstream>
 #include <sstream>
 
@@ -78,6 +79,14 @@ std::uint64_t ExpectCount(const Json& value, const NumberSetting& setting, const
 
 constexpr const char* kCaFileKey = "caFile";
 constexpr const char* kCaFileOption = "ca-file";
+constexpr const char* kScriptTransfersKey = "scriptTransfers";
+constexpr const char* kScriptTransfersOption = "script-transfers";
+
+void CheckScriptTransfers(int count, const std::string& where) {
+  if (count < 1 || count > ProjectSetting::kMaxLuaScriptTransfers)
+    throw SettingsError(where + ": setting \"scriptTransfers\" must be a whole number from 1 to " +
+                        std::to_string(ProjectSetting::kMaxLuaScriptTransfers));
+}
 
 const TextSetting* FindTextSetting(const std::string& key) {
   for (const auto& setting : kTextSettings) {
@@ -170,6 +179,11 @@ ClientSettings ClientSettings::Parse(const std::string& text, const std::string&
     } else if (key == kOfflineKey) {
       if (!value.is_boolean()) throw SettingsError(sourceName + ": setting \"offline\" must be true or false");
       settings.offline = value.get<bool>();
+    } else if (key == kScriptTransfersKey) {
+      if (!value.is_number_integer()) CheckScriptTransfers(0, sourceName);
+      long long count = value.get<long long>();
+      CheckScriptTransfers(count > 1000 || count < 0 ? 0 : static_cast<int>(count), sourceName);
+      settings.scriptTransfers = static_cast<int>(count);
     } else {
       throw SettingsError(sourceName + ": unknown setting \"" + key + "\"");
     }
@@ -185,7 +199,7 @@ ClientSettings ClientSettings::FromArguments(const engine::ArgParser& args) {
 }
 
 std::vector<std::string> ClientSettings::ValueOptions() {
-  std::vector<std::string> options{kSettingsOption, kCaFileOption};
+  std::vector<std::string> options{kSettingsOption, kCaFileOption, kScriptTransfersOption};
   for (const auto& setting : kTextSettings) options.emplace_back(setting.option);
   return options;
 }
@@ -201,6 +215,7 @@ std::string ClientSettings::OptionsHelp() {
   }
   help << "  --ca-file FILE         extra trusted certificate authorities (PEM)\n";
   help << "  --offline              report no internet reachability\n";
+  help << "  --script-transfers N   changed scripts fetched at the same time (1 to 32, default 4)\n";
   return help.str();
 }
 
@@ -210,12 +225,20 @@ void ClientSettings::ApplyArguments(const engine::ArgParser& args) {
   }
   if (auto value = args.Value(kCaFileOption)) caFile = *value;
   if (args.Has(kOfflineOption)) offline = true;
+  if (auto value = args.Value(kScriptTransfersOption)) {
+    int count = 0;
+    auto [end, error] = std::from_chars(value->data(), value->data() + value->size(), count);
+    if (error != std::errc() || end != value->data() + value->size()) count = 0;
+    CheckScriptTransfers(count, "--script-transfers");
+    scriptTransfers = count;
+  }
 }
 
 void ClientSettings::Validate() const {
   CheckUpdateServer(updateServer);
   CheckCipherText(cipherKey, "cipherKey");
   CheckCipherText(cipherIV, "cipherIV");
+  CheckScriptTransfers(scriptTransfers, "settings");
   if (!caFile.empty() && !std::filesystem::is_regular_file(caFile)) {
     throw SettingsError("CA file " + caFile.string() + " does not exist or is not a file");
   }
@@ -232,6 +255,7 @@ void ClientSettings::Apply() const {
   ProjectSetting::SetBundleId(bundleId);
   ProjectSetting::SetFacebookId(facebookId);
   ProjectSetting::SetFacebookName(facebookName);
+  ProjectSetting::SetLuaScriptTransfers(scriptTransfers);
   engine::Application::SetOffline(offline);
   ApplyLimits();
   try {
@@ -269,6 +293,7 @@ std::string ClientSettings::Describe() const {
   text << kCaFileKey << " = \"" << caFile.string() << "\"\n";
   text << kOfflineKey << " = " << (offline ? "true" : "false") << "\n";
   for (const auto& setting : kNumberSettings) text << setting.key << " = " << this->*(setting.field) << "\n";
+  text << kScriptTransfersKey << " = " << scriptTransfers << "\n";
   return text.str();
 }
 

@@ -32,6 +32,7 @@ class SettingsError : public std::runtime_error {
 //   "facebookName"  display name of the application on Facebook
 //   "caFile"        PEM file of extra trusted certificate authorities (local servers)
 //   "offline"       true: the application reports no internet reachability
+//   "scriptTransfers" changed scripts fetched at the same time, 1 to 32, default 4
 //
 // Bounds of every transfer (numbers, settings file only):
 //   "connectTimeoutSeconds" (10), "lowSpeedSeconds" (20) and
@@ -44,7 +45,8 @@ class SettingsError : public std::runtime_error {
 //
 // Each key has an option of the same meaning: --update-server, --ftp-host,
 // --ftp-account, --ftp-password, --cipher-key, --cipher-iv, --bundle-id,
-// --facebook-id, --facebook-name, --ca-file, --offline; --settings FILE names the file.
+// --facebook-id, --facebook-name, --ca-file, --offline, --script-transfers;
+// --settings FILE names the file.
 class ClientSettings {
  public:
   std::string updateServer;
@@ -68,6 +70,7 @@ class ClientSettings {
   std::uint64_t listingTimeoutSeconds = 60;
   std::uint64_t maxRequestBytes = 64 * 1024 * 1024;
   std::uint64_t requestTimeoutSeconds = 120;
+  int scriptTransfers = 4;
 
   // The defaults.
   ClientSettings();

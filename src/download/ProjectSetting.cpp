@@ -12,6 +12,7 @@ struct Deployment {
   std::string ftpAddress;
   std::string facebookId;
   std::string facebookName;
+  int luaScriptTransfers = ProjectSetting::kDefaultLuaScriptTransfers;
   ProjectSetting::CipherBytes key = ProjectSetting::CipherBytesOf(ProjectSetting::kDefaultCipherKey, "cipher key");
   ProjectSetting::CipherBytes iv = ProjectSetting::CipherBytesOf(ProjectSetting::kDefaultCipherIV, "cipher IV");
 };
@@ -59,6 +60,15 @@ void ProjectSetting::SetFacebookId(std::string value) { Settings().facebookId = 
 void ProjectSetting::SetFacebookName(std::string value) { Settings().facebookName = std::move(value); }
 void ProjectSetting::SetEnCryptKey(std::string_view text) { Settings().key = CipherBytesOf(text, "cipher key"); }
 void ProjectSetting::SetEnCryptIV(std::string_view text) { Settings().iv = CipherBytesOf(text, "cipher IV"); }
+
+int ProjectSetting::LuaScriptTransfers() { return Settings().luaScriptTransfers; }
+
+void ProjectSetting::SetLuaScriptTransfers(int count) {
+  if (count < 1 || count > kMaxLuaScriptTransfers)
+    throw std::invalid_argument("script transfers must be 1 to " + std::to_string(kMaxLuaScriptTransfers) + ", not " +
+                                std::to_string(count));
+  Settings().luaScriptTransfers = count;
+}
 
 void ProjectSetting::ResetSettings() { Settings() = Deployment{}; }
 

@@ -59,6 +59,10 @@ class ProjectSetting {
   static constexpr std::string_view kDefaultCipherKey = "9081726354637281";
   static constexpr std::string_view kDefaultCipherIV = "3962815047392816";
 
+  // Transfers in flight while the script update fetches changed scripts.
+  static constexpr int kDefaultLuaScriptTransfers = 4;
+  static constexpr int kMaxLuaScriptTransfers = 32;
+
   // Deployment settings.
   static const std::string& Bundle_ID();
   static const std::string& Project_FTP_Account();
@@ -68,6 +72,7 @@ class ProjectSetting {
   static const std::string& FacebookName();
   static const CipherBytes& Project_EnCrypt_Key();
   static const CipherBytes& Project_EnCrypt_IV();
+  static int LuaScriptTransfers();
 
   static void SetBundleId(std::string value);
   static void SetFtpAccount(std::string value);
@@ -75,6 +80,8 @@ class ProjectSetting {
   static void SetFtpAddress(std::string value);
   static void SetFacebookId(std::string value);
   static void SetFacebookName(std::string value);
+  // 1 to kMaxLuaScriptTransfers; throws std::invalid_argument otherwise.
+  static void SetLuaScriptTransfers(int count);
   // The key and IV are given as texts of exactly 16 bytes (UTF-8); throws
   // std::invalid_argument otherwise (without repeating the secret).
   static void SetEnCryptKey(std::string_view text);

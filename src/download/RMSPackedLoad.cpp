@@ -1,6 +1,7 @@
 #include "download/RMSPackedLoad.h"
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <fstream>
@@ -30,6 +31,7 @@ namespace {
 // Everything the transport's worker thread shares with the main thread.
 struct SharedState {
   std::mutex lock;
+  std::condition_variable workArrived;  // a transfer has ended, or an error was stored
   std::shared_ptr<CoroutineInfo> decompressCoroutine;
   std::list<std::shared_ptr<PackedRequestState>> downloadList;
   std::deque<std::shared_ptr<PackedResourceInfo>> drepressQueue;
@@ -200,6 +202,18 @@ bool RMSPackedLoad::packedDownloadDone() {
   return false;
 }
 
+bool RMSPackedLoad::WaitForWork(std::chrono::steady_clock::time_point deadline) {
+  SharedState& shared = Shared();
+  std::unique_lock guard(shared.lock);
+  auto pollHasWork = [&] {
+    if (!shared.errorMsg.empty()) return true;
+    if (shared.decompressCoroutine) return false;
+    return !shared.drepressQueue.empty() || shared.downloadList.empty();
+  };
+  if (shared.decompressCoroutine && shared.errorMsg.empty()) return false;
+  return shared.workArrived.wait_until(guard, deadline, pollHasWork);
+}
+
 bool RMSPackedLoad::downloadDone(bool checkImageDone) {
   SharedState& shared = Shared();
   std::lock_guard guard(shared.lock);
@@ -353,6 +367,7 @@ void RMSPackedLoad::OnComplete(const std::shared_ptr<PackedRequestState>& reques
     }
     requestState->request.reset();
     if (requestState->closed) return;
+    shared.workArrived.notify_all();
     if (!failure.empty()) {
       // The state stays queued, so the next poll ends the batch on the error.
       if (shared.errorMsg.empty()) shared.errorMsg = "Download Fail !! " + requestState->loadPath + " : " + failure;
@@ -369,7 +384,9 @@ void RMSPackedLoad::OnComplete(const std::shared_ptr<PackedRequestState>& reques
 }
 
 void RMSPackedLoad::StartDecompress(std::shared_ptr<PackedResourceInfo> packedResourceInfo) {
-  CoroutineNotify onEnded = [](const std::shared_ptr<CoroutineInfo>& coroutineInfo, ENotifyCause cause) {
+  auto ranToItsEnd = std::make_shared<bool>(false);
+  CoroutineNotify onEnded = [ranToItsEnd](const std::shared_ptr<CoroutineInfo>& coroutineInfo, ENotifyCause cause) {
+    *ranToItsEnd = cause == ENotifyCause::Ok;
     // A task stopped by a reset will never clear itself.
     if (cause != ENotifyCause::Break) return;
     SharedState& shared = Shared();
@@ -378,6 +395,10 @@ void RMSPackedLoad::StartDecompress(std::shared_ptr<PackedResourceInfo> packedRe
   };
   auto task = Coroutines::Start(DecompressPacked(std::move(packedResourceInfo)), std::move(onEnded));
   std::lock_guard guard(Shared().lock);
+  // Within the frame's budget the task may run to its end inside Start, and
+  // has then cleared itself already; one that stored an error stays, so that
+  // the next poll reports it.
+  if (task->ended() && *ranToItsEnd && Shared().errorMsg.empty()) return;
   Shared().decompressCoroutine = std::move(task);
 }
 
@@ -385,7 +406,9 @@ TaskBody RMSPackedLoad::DecompressPacked(std::shared_ptr<PackedResourceInfo> pac
   const PackedResourceInfo& info = *packedResourceInfo;
   std::optional<std::string> md5 = Install(info);
   if (!md5) co_return;
-  co_yield nullptr;
+  // No frame's wait after the file is written: the poll that starts each
+  // decompression keeps to the frame's budget, and a decompression that
+  // waited a frame would hold the next one back by a further frame.
 
   engine::Debug::Log("Decompress Done : " + info.depressSavePath.string());
   RemoveQuietly(info.loadSavePath);

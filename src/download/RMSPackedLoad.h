@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <list>
@@ -74,6 +75,10 @@ class RMSPackedLoad {
   // The per-frame poll (main thread): starts the next transfer and the next
   // decompression; true once the batch has ended, successfully or not.
   static bool packedDownloadDone();
+  // Waits until the next poll has something to do at once (a finished
+  // transfer to decompress, the batch's end, an error) or the deadline
+  // passes; false at once while a decompression task runs. Main thread.
+  static bool WaitForWork(std::chrono::steady_clock::time_point deadline);
   // True when a batch with downloads has nothing left to fetch or
   // decompress, or when the lists have been examined (checkImageDone) and
   // nothing was queued for download.

@@ -19,7 +19,13 @@ void AsyncOperation::Complete() {
     done_.store(true, std::memory_order_release);
     handlers.swap(handlers_);
   }
+  completed_.notify_all();
   for (auto& handler : handlers) handler(*this);
+}
+
+bool AsyncOperation::WaitUntil(std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(handlersMutex_);
+  return completed_.wait_until(lock, deadline, [this] { return done_.load(std::memory_order_acquire); });
 }
 
 void AsyncOperation::OnCompleted(std::function<void(AsyncOperation&)> handler) {

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -69,9 +71,13 @@ class AsyncOperation : public YieldInstruction {
   void Complete();
   // Called once when the operation completes (at once when it already has).
   void OnCompleted(std::function<void(AsyncOperation&)> handler);
+  // Waits until the operation completes or the deadline passes; true when it
+  // has completed. Not from the thread that completes it.
+  bool WaitUntil(std::chrono::steady_clock::time_point deadline);
   bool keepWaiting() const override { return !isDone(); }
 
  private:
+  std::condition_variable completed_;
   std::atomic<bool> done_{false};
   std::atomic<float> progress_{0};
   std::mutex handlersMutex_;

@@ -27,23 +27,33 @@ std::vector<std::string_view> LuaScriptList::SplitLines(std::string_view body) {
   return lines;
 }
 
-LuaScriptList::Entry LuaScriptList::ParseLine(std::string_view line) {
-  Entry entry;
+LuaScriptList::Fields LuaScriptList::SplitFields(std::string_view line) {
+  Fields fields;
   std::string_view first = Field(line, 0);
-  if (line.find('|') == std::string_view::npos && first.ends_with('\r')) first.remove_suffix(1);
-  entry.serverName = std::string(first);
-  entry.path = Trim(first);
-  if (line.find('|') != std::string_view::npos) entry.md5 = Trim(Field(line, 1));
+  bool hasBar = line.find('|') != std::string_view::npos;
+  if (!hasBar && first.ends_with('\r')) first.remove_suffix(1);
+  fields.serverName = first;
+  fields.path = TrimView(first);
+  if (hasBar) fields.md5 = TrimView(Field(line, 1));
+  return fields;
+}
+
+LuaScriptList::Entry LuaScriptList::ParseLine(std::string_view line) {
+  Fields fields = SplitFields(line);
+  Entry entry{std::string(fields.path), std::string(fields.serverName), std::nullopt};
+  if (fields.md5) entry.md5 = std::string(*fields.md5);
   return entry;
 }
 
 bool LuaScriptList::IsBlank(std::string_view line) { return line.find_first_not_of(kBlanks) == std::string_view::npos; }
 
-std::string LuaScriptList::Trim(std::string_view text) {
+std::string LuaScriptList::Trim(std::string_view text) { return std::string(TrimView(text)); }
+
+std::string_view LuaScriptList::TrimView(std::string_view text) {
   auto first = text.find_first_not_of(kBlanks);
   if (first == std::string_view::npos) return {};
   auto last = text.find_last_not_of(kBlanks);
-  return std::string(text.substr(first, last - first + 1));
+  return text.substr(first, last - first + 1);
 }
 
 }  // namespace qz

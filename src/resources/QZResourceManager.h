@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -17,12 +18,14 @@
 #include "engine/Component.h"
 #include "engine/ui/EventTrigger.h"
 #include "resources/AssetRequestQueue.h"
+#include "resources/LuaScriptList.h"
 #include "tasks/TaskBody.h"
 
 namespace engine {
 class AudioClip;
 class SafeTemporaryFile;
 class GameObject;
+class RequestPipeline;
 class Sprite;
 class Texture2D;
 class WebRequest;
@@ -252,12 +255,22 @@ class QZResourceManager final : public engine::Behaviour {
     std::string address;
     std::string md5;
     std::shared_ptr<engine::SafeTemporaryFile> file;  // where the body arrives
+    std::size_t lineNumber = 0;                        // in the list, from 1
   };
-  // What one non-blank line of the script list needs: nothing (up to date, or
-  // refused with its reason logged) or a download. lineNumber counts from 1.
-  static std::optional<ScriptDownload> PlanScriptLine(std::size_t lineNumber, std::string_view line);
-  static std::optional<ScriptDownload> PlanScriptDownload(std::string_view line);
-  static std::shared_ptr<engine::WebRequest> FetchScript(const ScriptDownload& download);
+  struct ScriptCheck;
+  // Queues the hashing of every script that a line of the list names.
+  static ScriptCheck StartScriptCheck(const std::vector<std::string_view>& lines);
+  // The line's entry when it is usable; throws with the reason otherwise.
+  static LuaScriptList::Entry CheckedScriptEntry(std::string_view line);
+  // Deals with one line: counts it when it needs nothing, logs and skips it
+  // when it is refused, or queues its download. False when its local file's
+  // hash has not arrived within the frame's budget.
+  static bool CheckScriptLine(const ScriptCheck& check, const std::vector<std::string_view>& lines,
+                              std::size_t lineIndex, engine::RequestPipeline& downloads,
+                              std::deque<ScriptDownload>& fetching);
+  static std::shared_ptr<engine::WebRequest> NewScriptRequest(const ScriptDownload& download);
+  // Installs the downloads that have arrived, in order, while the budget lasts.
+  static void InstallFinishedScripts(engine::RequestPipeline& downloads, std::deque<ScriptDownload>& fetching);
   // Replaces the local copy only when the body arrived whole and matches the
   // listed MD5; otherwise logs why and keeps the old copy.
   static void InstallScript(std::size_t lineNumber, const ScriptDownload& download, const engine::WebRequest& request);

@@ -3,6 +3,10 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <deque>
+#include <fstream>
+
+#include <cstdio>
 #include <stdexcept>
 #include <vector>
 
@@ -10,13 +14,16 @@
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/FileError.h"
+#include "engine/FileHashPool.h"
 #include "engine/Hash.h"
 #include "engine/Md5Stream.h"
+#include "engine/RequestPipeline.h"
 #include "engine/SafeFile.h"
 #include "engine/SafePath.h"
 #include "engine/Time.h"
 #include "engine/WebRequest.h"
 #include "engine/ui/Text.h"
+#include "download/ProjectSetting.h"
 #include "resources/LuaScriptList.h"
 #include "resources/QZResourceManager.h"
 #include "tasks/Coroutines.h"
@@ -61,7 +68,50 @@ void CountLine() {
   QZResourceManager::luaScriptsCount += 1;
 }
 
+// The digest as 32 upper-case hexadecimal digits equals the text, exactly.
+bool HexEquals(const engine::Hash::Md5Digest& digest, std::string_view text) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  if (text.size() != digest.size() * 2) return false;
+  for (std::size_t i = 0; i < digest.size(); ++i)
+    if (text[2 * i] != kDigits[digest[i] >> 4] || text[2 * i + 1] != kDigits[digest[i] & 0x0F]) return false;
+  return true;
+}
+
+// The list's lines are views of the request's body, which the task keeps
+// until its end: the list is held once.
+std::string_view BodyText(const engine::WebRequest& request) {
+  const auto& bytes = request.data();
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
 }  // namespace
+
+// The local copies of the listed scripts, hashed on the hash pool while the
+// task goes through the list: the line's index in the batch, none for a
+// blank or refused line.
+struct QZResourceManager::ScriptCheck {
+  std::vector<std::optional<std::size_t>> hashIndex;
+  std::shared_ptr<engine::FileHashPool::Batch> batch;
+};
+
+QZResourceManager::ScriptCheck QZResourceManager::StartScriptCheck(const std::vector<std::string_view>& lines) {
+  ScriptCheck check;
+  std::vector<std::string> names;
+  check.hashIndex.reserve(lines.size());
+  for (std::string_view line : lines) {
+    std::optional<std::size_t> index;
+    if (!LuaScriptList::IsBlank(line)) {
+      std::string_view path = LuaScriptList::SplitFields(line).path;
+      if (engine::SafePath::IsSafeRelative(path)) {
+        index = names.size();
+        names.emplace_back(path);
+      }
+    }
+    check.hashIndex.push_back(index);
+  }
+  check.batch = engine::FileHashPool::Shared().HashFiles(engine::Application::persistentDataPath(), std::move(names));
+  return check;
+}
 
 void QZResourceManager::UpdateLuaScripts() {
   luaInitialized = false;
@@ -80,30 +130,33 @@ TaskBody QZResourceManager::UpdateLuaScriptsTask() {
   std::string listAddress = GetLuaPath(kListName);
   auto list = DownloadLimits::GetListing(listAddress);
   engine::Debug::Log("Load " + listAddress);
-  list->SendWebRequest();
-  co_yield list;
+  if (!Coroutines::EndsWithinCostTime(*list->SendWebRequest())) co_yield list;
   if (list->isNetworkError() || list->isHttpError()) {
     engine::Debug::LogError(listAddress + " : " + list->error());
     ShowErrorMsg(ERRORTEXT_CONTENT_PACK);
     co_return;
   }
-  const std::string body = list->text();
-  list.reset();
-  auto lines = LuaScriptList::SplitLines(body);
+  const std::vector<std::string_view> lines = LuaScriptList::SplitLines(BodyText(*list));
   luaScriptsDownloadCount = static_cast<float>(lines.size());
   RefreshLoading();
-  for (std::size_t index = 0; index < lines.size(); ++index) {
-    std::string_view line = lines[index];
-    if (LuaScriptList::IsBlank(line)) {
-      CountLine();
-      RefreshLoading();
-      continue;
+
+  // Lines are checked in order as their hashes arrive, and changed scripts
+  // are fetched a few at a time meanwhile; the task goes on in the same frame
+  // while the frame's budget lasts.
+  ScriptCheck check = StartScriptCheck(lines);
+  engine::RequestPipeline downloads(static_cast<std::size_t>(ProjectSetting::LuaScriptTransfers()));
+  std::deque<ScriptDownload> fetching;
+  std::size_t next = 0;
+  for (;;) {
+    InstallFinishedScripts(downloads, fetching);
+    for (bool first = true; next < lines.size() && (first || Coroutines::WithinCostTime()); first = false) {
+      if (!CheckScriptLine(check, lines, next, downloads, fetching)) break;
+      ++next;
     }
-    auto download = PlanScriptLine(index + 1, line);
-    if (!download) continue;
-    auto request = FetchScript(*download);
-    co_yield request;
-    InstallScript(index + 1, *download, *request);
+    if (next == lines.size() && fetching.empty()) break;
+    bool allChecked = next == lines.size();
+    if (allChecked && Coroutines::WithinCostTime() && downloads.WaitForFinished(Coroutines::CostDeadline())) continue;
+    co_yield nullptr;
   }
   co_yield engine::EndOfFrame();
   CollectGarbage();
@@ -111,18 +164,8 @@ TaskBody QZResourceManager::UpdateLuaScriptsTask() {
   engine::Debug::Log("Update All Lua Done !! Time = " + SecondsText(engine::Time::realtimeSinceStartup() - started));
 }
 
-std::optional<QZResourceManager::ScriptDownload> QZResourceManager::PlanScriptLine(std::size_t lineNumber,
-                                                                                   std::string_view line) {
-  try {
-    return PlanScriptDownload(line);
-  } catch (const std::exception& failure) {
-    LogSkippedLine(lineNumber, failure.what());
-    return std::nullopt;
-  }
-}
-
 // Throws with the reason when the line cannot be used.
-std::optional<QZResourceManager::ScriptDownload> QZResourceManager::PlanScriptDownload(std::string_view line) {
+LuaScriptList::Entry QZResourceManager::CheckedScriptEntry(std::string_view line) {
   const DownloadLimits& limits = DownloadLimits::Current();
   if (std::string tooLong = limits.CheckLine(line); !tooLong.empty()) throw std::runtime_error(tooLong);
   LuaScriptList::Entry entry = LuaScriptList::ParseLine(line);
@@ -131,26 +174,76 @@ std::optional<QZResourceManager::ScriptDownload> QZResourceManager::PlanScriptDo
     throw std::runtime_error("refused \"" + entry.path + "\": " + refused);
   if (std::string tooLong = limits.CheckName(entry.path); !tooLong.empty())
     throw std::runtime_error("\"" + entry.path.substr(0, 64) + "...\": " + tooLong);
-  const std::filesystem::path& root = engine::Application::persistentDataPath();
-  if (engine::SafeFile::FileSize(root, entry.path)) {
-    if (engine::Hash::ToHex(engine::Hash::MD5File(root / entry.path)) == *entry.md5) {
-      CountLine();
-      RefreshLoading();
-      return std::nullopt;
-    }
-  }
-  // The old copy stays until a verified new one replaces it. Built only for a
-  // download: the time stamp of the address is not free.
-  auto file = std::make_shared<engine::SafeTemporaryFile>(root, entry.path,
-                                                          engine::SafeTemporaryFile::Folders::CreateOnCommit);
-  return ScriptDownload{entry.path, GetLuaPath(entry.serverName), *entry.md5, std::move(file)};
+  return entry;
 }
 
-std::shared_ptr<engine::WebRequest> QZResourceManager::FetchScript(const ScriptDownload& download) {
+bool QZResourceManager::CheckScriptLine(const ScriptCheck& check, const std::vector<std::string_view>& lines,
+                                        std::size_t lineIndex, engine::RequestPipeline& downloads,
+                                        std::deque<ScriptDownload>& fetching) {
+  std::string_view line = lines[lineIndex];
+  const std::size_t lineNumber = lineIndex + 1;
+  if (LuaScriptList::IsBlank(line)) {
+    CountLine();
+    RefreshLoading();
+    return true;
+  }
+  if (!check.hashIndex[lineIndex]) {
+    // Refused before hashing: say why.
+    try {
+      CheckedScriptEntry(line);
+      LogSkippedLine(lineNumber, "refused");
+    } catch (const std::exception& failure) {
+      LogSkippedLine(lineNumber, failure.what());
+    }
+    return true;
+  }
+  std::size_t hashIndex = *check.hashIndex[lineIndex];
+  if (!check.batch->WaitFor(hashIndex, Coroutines::CostDeadline())) return false;
+  const engine::FileHashPool::Result& local = check.batch->result(hashIndex);
+  if (local.outcome == engine::FileHashPool::Outcome::Failed) {
+    LogSkippedLine(lineNumber, local.error);  // a folder where the file belongs, an unreadable file
+    return true;
+  }
+  // The common case, a script that is up to date, takes no copy of the line.
+  std::optional<std::string_view> listedMd5 = LuaScriptList::SplitFields(line).md5;
+  if (local.outcome == engine::FileHashPool::Outcome::Hashed && listedMd5 && HexEquals(local.md5, *listedMd5)) {
+    CountLine();
+    RefreshLoading();
+    return true;
+  }
+  try {
+    LuaScriptList::Entry entry = CheckedScriptEntry(line);
+    // The old copy stays until a verified new one replaces it. Built only for
+    // a download: the time stamp of the address is not free.
+    const std::filesystem::path& root = engine::Application::persistentDataPath();
+    auto file = std::make_shared<engine::SafeTemporaryFile>(root, entry.path,
+                                                            engine::SafeTemporaryFile::Folders::CreateOnCommit);
+    ScriptDownload download{entry.path, GetLuaPath(entry.serverName), *entry.md5, std::move(file), lineNumber};
+    downloads.Add(NewScriptRequest(download));
+    fetching.push_back(std::move(download));
+  } catch (const std::exception& failure) {
+    LogSkippedLine(lineNumber, failure.what());
+  }
+  return true;
+}
+
+void QZResourceManager::InstallFinishedScripts(engine::RequestPipeline& downloads,
+                                               std::deque<ScriptDownload>& fetching) {
+  // At least one per pass, so that a frame whose budget is gone before the
+  // task runs still makes progress.
+  for (bool first = true; !fetching.empty() && (first || Coroutines::WithinCostTime()); first = false) {
+    std::shared_ptr<engine::WebRequest> request = downloads.TakeFinished();
+    if (!request) return;
+    InstallScript(fetching.front().lineNumber, fetching.front(), *request);
+    fetching.pop_front();
+  }
+}
+
+// The request of one changed script, for the download pipeline to send.
+std::shared_ptr<engine::WebRequest> QZResourceManager::NewScriptRequest(const ScriptDownload& download) {
   auto request = engine::WebRequest::GetToFile(download.address, download.file);
   request->set_maxBodyBytes(DownloadLimits::Current().maxScriptBytes);
   engine::Debug::Log("Update Lua : " + download.address);
-  request->SendWebRequest();
   return request;
 }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <span>
@@ -21,7 +22,9 @@
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/FileError.h"
+#include "engine/FileHashPool.h"
 #include "engine/Hash.h"
+#include "engine/RequestPipeline.h"
 #include "engine/SafeFile.h"
 #include "engine/SafePath.h"
 #include "engine/Time.h"
@@ -99,12 +102,6 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Whether the local data file is the listed one (its MD5 hashed, through no link).
-bool IsCurrentDataFile(const PackedListLine& line) {
-  if (!engine::SafeFile::FileSize(DataFolder(), line.localName)) return false;
-  return engine::Hash::ToHex(engine::Hash::MD5File(DataFolder() / line.localName)) == line.md5;
-}
-
 // Why a downloaded data file is not what its line says; empty when it is.
 std::string CheckArrivedDataFile(const engine::SafeTemporaryFile& file, const PackedListLine& line) {
   if (!VerifiedInstall::verifying()) return {};
@@ -156,6 +153,138 @@ std::shared_ptr<engine::SafeTemporaryFile> DataFileDownload(const PackedListLine
                                                      engine::SafeTemporaryFile::Folders::CreateOnCommit);
 }
 
+// A list's lines are views of its request's body, which the task keeps: the
+// list is held once.
+std::string_view BodyText(const engine::WebRequest& request) {
+  const auto& bytes = request.data();
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// The data update's work once its lists have arrived: every line of every
+// list, the local files hashed on the hash pool, and the downloads in flight,
+// one at a time and each sent as soon as the one before it has ended.
+struct DataUpdate {
+  struct Line {
+    std::size_t list = 0, index = 0;
+    std::string_view text;
+    std::optional<std::size_t> hash;  // index in the batch; none for a line that cannot be used
+  };
+  struct Download {
+    std::shared_ptr<engine::SafeTemporaryFile> file;  // where the body arrives
+    PackedListLine line;
+    std::string address, where;
+  };
+  std::vector<Line> lines;
+  std::shared_ptr<engine::FileHashPool::Batch> batch;
+  engine::RequestPipeline downloads{1};
+  std::deque<Download> fetching;
+  std::size_t next = 0;
+
+  DataUpdate(const std::vector<std::shared_ptr<engine::WebRequest>>& lists) {
+    std::vector<std::string> names;
+    for (std::size_t list = 0; list < lists.size(); ++list) {
+      std::vector<std::string_view> texts = RMSPackedLoadList::SplitLines(BodyText(*lists[list]));
+      for (std::size_t index = 0; index < texts.size(); ++index) {
+        Line line{list, index, texts[index], std::nullopt};
+        if (!line.text.empty()) {
+          try {
+            names.push_back(RMSPackedLoadList::ParseLine(line.text, EPackedListKind::Data).localName);
+            line.hash = names.size() - 1;
+          } catch (const PackedListError&) {
+            // Logged when the line's turn comes.
+          }
+        }
+        lines.push_back(line);
+      }
+    }
+    batch = engine::FileHashPool::Shared().HashFiles(engine::Application::persistentDataPath(), std::move(names));
+  }
+  bool finished() const { return next == lines.size() && fetching.empty(); }
+};
+
+enum class LineStep { Done, NotReady, Failed };
+
+// One line of a data list: counted when its file is up to date, added to the
+// sizes in size-check mode, or queued for download.
+LineStep CheckDataLine(DataUpdate& update, const std::vector<std::string>& txtName, bool checkSize) {
+  const DataUpdate::Line& entry = update.lines[update.next];
+  if (entry.text.empty()) return LineStep::Done;
+  const std::string& listName = txtName[entry.list];
+  std::optional<PackedListLine> line = ParseOrSkip(listName, entry.index, entry.text, EPackedListKind::Data);
+  if (!line) return LineStep::Done;
+  if (!update.batch->WaitFor(*entry.hash, Coroutines::CostDeadline())) return LineStep::NotReady;
+  const engine::FileHashPool::Result& local = update.batch->result(*entry.hash);
+  if (local.outcome == engine::FileHashPool::Outcome::Failed) {
+    LogSkippedLine(listName, entry.index, local.error);  // a folder where the file belongs, an unreadable file
+    return LineStep::Done;
+  }
+  if (local.outcome == engine::FileHashPool::Outcome::Hashed && engine::Hash::ToHex(local.md5) == line->md5) {
+    QZResourceManager::dataPackedCount += 1;
+    return LineStep::Done;
+  }
+  if (checkSize) {
+    QZResourceManager::currentDownloadSize += line->size;
+    QZResourceManager::currentDepressSize += line->size;
+    return LineStep::Done;
+  }
+  // The old copy stays until a verified new one replaces it.
+  std::shared_ptr<engine::SafeTemporaryFile> file;
+  try {
+    file = DataFileDownload(*line);
+  } catch (const engine::SafeFileError& refused) {
+    LogSkippedLine(listName, entry.index, refused.what());
+    return LineStep::Done;
+  } catch (const engine::UnsafePathError& refused) {
+    LogSkippedLine(listName, entry.index, refused.what());
+    return LineStep::Done;
+  } catch (const std::exception& failure) {
+    FailOnFile(ListLine(listName, entry.index), DescribeFailure(failure));
+    return LineStep::Failed;
+  }
+  std::string address = QZResourceManager::GetResourcePackedPath(line->path);
+  auto request = engine::WebRequest::GetToFile(address, file);
+  if (VerifiedInstall::verifying()) request->set_maxBodyBytes(static_cast<std::uint64_t>(std::max(0, line->size)));
+  engine::Debug::Log("Update Data : " + address);
+  update.downloads.Add(std::move(request));
+  update.fetching.push_back({std::move(file), *line, std::move(address), ListLine(listName, entry.index)});
+  return LineStep::Done;
+}
+
+// Writes the downloads that have arrived, in order, while the budget lasts;
+// false when a file could not be written (the update ends).
+bool InstallFinishedData(DataUpdate& update) {
+  // At least one per pass, so that a frame whose budget is gone before the
+  // task runs still makes progress.
+  for (bool first = true; !update.fetching.empty() && (first || Coroutines::WithinCostTime()); first = false) {
+    std::shared_ptr<engine::WebRequest> request = update.downloads.TakeFinished();
+    if (!request) return true;
+    DataUpdate::Download download = std::move(update.fetching.front());
+    update.fetching.pop_front();
+    if (FailedRequest(*request)) {
+      // The body could not be written (the disk is full): the update ends.
+      if (QZResourceManager::GetErrorState(request->error()) == QZResourceManager::EState::SaveDataError) {
+        FailOnFile(download.where, request->error());
+        return false;
+      }
+      engine::Debug::LogError(download.address + " : " + request->error());
+      continue;
+    }
+    try {
+      if (std::string mismatch = CheckArrivedDataFile(*download.file, download.line); !mismatch.empty()) {
+        // Not what the list says: a failed download of that file.
+        FailOnFile(download.address, mismatch);
+        return false;
+      }
+      download.file->Commit();
+    } catch (const std::exception& failure) {
+      FailOnFile(download.where, DescribeFailure(failure));
+      return false;
+    }
+    QZResourceManager::dataPackedCount += 1;
+  }
+  return true;
+}
+
 }  // namespace
 
 void QZResourceManager::UpdateDataPacked(bool checkSize, std::vector<std::string> txtName) {
@@ -187,81 +316,38 @@ bool QZResourceManager::imageDownloadDone() { return RMSPackedLoad::downloadDone
 
 TaskBody QZResourceManager::UpdateDataPackedTask(bool checkSize, std::vector<std::string> txtName) {
   double started = engine::Time::realtimeSinceStartup();
-  std::vector<std::string> bodies;
+  std::vector<std::shared_ptr<engine::WebRequest>> lists;
   for (const std::string& name : txtName) {
     std::string address = GetResourcePackedPath(name);
     auto list = DownloadLimits::GetListing(address);
     engine::Debug::Log("Load " + address);
-    list->SendWebRequest();
-    co_yield list;
+    if (!Coroutines::EndsWithinCostTime(*list->SendWebRequest())) co_yield list;
     if (FailedRequest(*list)) {
       engine::Debug::LogError(address + " : " + list->error());
       ShowErrorMsg(ERRORTEXT_CONTENT_PACK);
       co_return;
     }
-    bodies.push_back(list->text());
-    dataPackedDownloadCount += static_cast<float>(RMSPackedLoadList::SplitLines(bodies.back()).size());
+    dataPackedDownloadCount += static_cast<float>(RMSPackedLoadList::SplitLines(BodyText(*list)).size());
+    lists.push_back(std::move(list));
   }
 
-  for (std::size_t listIndex = 0; listIndex < bodies.size(); ++listIndex) {
-    const std::string& listName = txtName[listIndex];
-    std::vector<std::string_view> lines = RMSPackedLoadList::SplitLines(bodies[listIndex]);
-    for (std::size_t lineIndex = 0; lineIndex < lines.size(); ++lineIndex) {
-      if (lines[lineIndex].empty()) continue;
-      std::optional<PackedListLine> line = ParseOrSkip(listName, lineIndex, lines[lineIndex], EPackedListKind::Data);
-      if (!line) continue;
-      std::shared_ptr<engine::SafeTemporaryFile> file;
-      try {
-        if (IsCurrentDataFile(*line)) {
-          dataPackedCount += 1;
-          continue;
-        }
-        // The old copy stays until a verified new one replaces it.
-        if (!checkSize) file = DataFileDownload(*line);
-      } catch (const engine::SafeFileError& refused) {
-        LogSkippedLine(listName, lineIndex, refused.what());
-        continue;
-      } catch (const engine::UnsafePathError& refused) {
-        LogSkippedLine(listName, lineIndex, refused.what());
-        continue;
-      } catch (const std::exception& failure) {
-        FailOnFile(ListLine(listName, lineIndex), DescribeFailure(failure));
-        co_return;
-      }
-      if (checkSize) {
-        currentDownloadSize += line->size;
-        currentDepressSize += line->size;
-        continue;
-      }
-
-      std::string address = GetResourcePackedPath(line->path);
-      auto request = engine::WebRequest::GetToFile(address, file);
-      if (VerifiedInstall::verifying()) request->set_maxBodyBytes(static_cast<std::uint64_t>(std::max(0, line->size)));
-      engine::Debug::Log("Update Data : " + address);
-      request->SendWebRequest();
-      co_yield request;
-      if (FailedRequest(*request)) {
-        // The body could not be written (the disk is full): the update ends.
-        if (GetErrorState(request->error()) == EState::SaveDataError) {
-          FailOnFile(ListLine(listName, lineIndex), request->error());
-          co_return;
-        }
-        engine::Debug::LogError(address + " : " + request->error());
-        continue;
-      }
-      try {
-        if (std::string mismatch = CheckArrivedDataFile(*file, *line); !mismatch.empty()) {
-          // Not what the list says: a failed download of that file.
-          FailOnFile(address, mismatch);
-          co_return;
-        }
-        file->Commit();
-      } catch (const std::exception& failure) {
-        FailOnFile(ListLine(listName, lineIndex), DescribeFailure(failure));
-        co_return;
-      }
-      dataPackedCount += 1;
+  // The task goes on with the next line, and the next finished download, in
+  // the same frame while the frame's budget lasts.
+  DataUpdate update(lists);
+  for (;;) {
+    if (!InstallFinishedData(update)) co_return;
+    for (bool first = true; update.next < update.lines.size() && (first || Coroutines::WithinCostTime());
+         first = false) {
+      LineStep step = CheckDataLine(update, txtName, checkSize);
+      if (step == LineStep::Failed) co_return;
+      if (step == LineStep::NotReady) break;
+      ++update.next;
     }
+    if (update.finished()) break;
+    bool allChecked = update.next == update.lines.size();
+    if (allChecked && Coroutines::WithinCostTime() && update.downloads.WaitForFinished(Coroutines::CostDeadline()))
+      continue;
+    co_yield nullptr;
   }
 
   co_yield engine::EndOfFrame();
@@ -287,15 +373,12 @@ TaskBody QZResourceManager::UpdateImagePackTask(bool checkSize, std::vector<std:
     std::string address = GetResourcePackedPath(listName);
     auto list = DownloadLimits::GetListing(address);
     engine::Debug::Log("Load " + address);
-    list->SendWebRequest();
-    co_yield list;
+    if (!Coroutines::EndsWithinCostTime(*list->SendWebRequest())) co_yield list;
     if (FailedRequest(*list)) {
       engine::Debug::LogError(address + " : " + list->error());
       ShowErrorMsg(ERRORTEXT_CONTENT_PACK);
       co_return;
     }
-    const std::string body = list->text();
-    list.reset();
 
     RMSPackedLoadRecord record;
     try {
@@ -305,7 +388,7 @@ TaskBody QZResourceManager::UpdateImagePackTask(bool checkSize, std::vector<std:
       co_return;
     }
 
-    std::vector<std::string_view> lines = RMSPackedLoadList::SplitLines(body);
+    std::vector<std::string_view> lines = RMSPackedLoadList::SplitLines(BodyText(*list));
     for (std::size_t lineIndex = 0; lineIndex < lines.size(); ++lineIndex) {
       if (lines[lineIndex].empty()) continue;
       std::optional<PackedListLine> line = ParseOrSkip(listName, lineIndex, lines[lineIndex], EPackedListKind::Image);
@@ -346,12 +429,18 @@ TaskBody QZResourceManager::UpdateImagePackTask(bool checkSize, std::vector<std:
         continue;
       }
       RMSPackedLoad::Download(info, GetResourcePackedPath(line->path + ".lz4"));
-      co_yield nullptr;
+      // The next line follows in the same frame while the budget lasts.
+      if (!Coroutines::WithinCostTime()) co_yield nullptr;
     }
   }
 
   checkImageDone = true;
-  while (!RMSPackedLoad::packedDownloadDone()) co_yield nullptr;
+  // Within the frame's budget the loader is polled again as soon as it has
+  // something to do: a finished transfer to decompress, or the batch's end.
+  while (!RMSPackedLoad::packedDownloadDone()) {
+    if (Coroutines::WithinCostTime() && RMSPackedLoad::WaitForWork(Coroutines::CostDeadline())) continue;
+    co_yield nullptr;
+  }
 }
 
 }  // namespace qz

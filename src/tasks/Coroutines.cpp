@@ -76,6 +76,7 @@ Coroutines::~Coroutines() {
 void Coroutines::Awake() {
   m_Instance = this;
   elapsedTime_ = Time::realtimeSinceStartup();
+  frameStart_ = std::chrono::steady_clock::now();
 }
 
 void Coroutines::OnDestroy() {
@@ -84,6 +85,7 @@ void Coroutines::OnDestroy() {
 
 void Coroutines::Update() {
   elapsedTime_ = Time::realtimeSinceStartup();
+  frameStart_ = std::chrono::steady_clock::now();
   overTime_ = false;
   executeAdj_ = fpsGap_ > 0 && Time::unscaledDeltaTime() > fpsGap_;
 }
@@ -149,6 +151,18 @@ void Coroutines::StopCoroutine(const void* sender) {
 }
 
 int Coroutines::coroutineCount() { return instance()->coroutineList_.count(); }
+
+bool Coroutines::EndsWithinCostTime(engine::AsyncOperation& operation) {
+  return operation.isDone() || (WithinCostTime() && operation.WaitUntil(CostDeadline()));
+}
+
+std::chrono::steady_clock::time_point Coroutines::CostDeadline() {
+  const Coroutines* scheduler = instance();
+  if (scheduler->overTime_) return scheduler->frameStart_;
+  double budget = scheduler->maxCost_ > 0 ? scheduler->maxCost_ : STEP_COST_DEFAULT;
+  return scheduler->frameStart_ +
+         std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(budget));
+}
 
 void Coroutines::SetRandomSource(RandomSource source) { CurrentRandomSource() = std::move(source); }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -42,6 +43,9 @@ class Coroutines final : public engine::Behaviour {
   static constexpr std::uint8_t MAX_DELAY_TIMES = 3;
   static constexpr int CAPACITY_DEFAULT_SIZE = 128;
   static constexpr int CAPACITY_ADD_SIZE = 128;
+  // The time a task may keep working on its next item in one frame when no
+  // budget has been set with SetCostTimeLimit, in seconds.
+  static constexpr double STEP_COST_DEFAULT = 0.025;
 
   // Returns an integer drawn uniformly from 0..3.
   using RandomSource = std::function<int()>;
@@ -68,6 +72,19 @@ class Coroutines final : public engine::Behaviour {
   // Asks every registered task whose owner tag is this very sender to stop.
   static void StopCoroutine(const void* sender);
   static int coroutineCount();
+
+  // A task with many small items (list lines, files, transfers) goes on with
+  // the next one in the same frame while the frame's budget lasts, and
+  // yields once it is spent. The budget is maxCost when SetCostTimeLimit set
+  // one, else STEP_COST_DEFAULT, counted in real (steady) time from the
+  // scheduler's update in this frame; a frame whose budget the postponement
+  // has found spent has none left.
+  static std::chrono::steady_clock::time_point CostDeadline();
+  static bool WithinCostTime() { return std::chrono::steady_clock::now() < CostDeadline(); }
+  // Waits for the operation (a request just sent) as long as the frame's
+  // budget lasts; true when it has ended. Otherwise the task yields it and
+  // the engine resumes the task once it has.
+  static bool EndsWithinCostTime(engine::AsyncOperation& operation);
   // Where postponement draws come from (tests); null restores the default.
   static void SetRandomSource(RandomSource source);
 
@@ -118,6 +135,7 @@ class Coroutines final : public engine::Behaviour {
   double maxCost_ = 0;      // task-step time allowed in a late frame
   bool executeAdj_ = false;
   bool overTime_ = false;
+  std::chrono::steady_clock::time_point frameStart_ = std::chrono::steady_clock::now();
 };
 
 }  // namespace qz

@@ -51,13 +51,15 @@ TEST_F(ClientSettingsTest, DefaultsAreTheProjectDefaults) {
   EXPECT_EQ(settings.cipherIV, "3962815047392816");
   EXPECT_TRUE(settings.updateServer.empty());
   EXPECT_FALSE(settings.offline);
+  EXPECT_EQ(settings.scriptTransfers, 4);
   EXPECT_NO_THROW(settings.Validate());
 }
 
 TEST_F(ClientSettingsTest, FileValuesAreAppliedToTheProject) {
   auto settings = ClientSettings::Parse(R"({
     "updateServer": "https://cdn.example/vud/", "ftpHost": "ftp.example", "ftpPassword": "p4ss",
-    "cipherKey": "ABCDEFGHIJKLMNOP", "bundleId": "tw.example.game", "facebookId": "1234", "offline": true
+    "cipherKey": "ABCDEFGHIJKLMNOP", "bundleId": "tw.example.game", "facebookId": "1234", "offline": true,
+    "scriptTransfers": 6
   })", "site.json");
   settings.Apply();
   EXPECT_EQ(qz::RMSGlobal::HTTP_PATH(), "https://cdn.example/vud/");
@@ -69,6 +71,7 @@ TEST_F(ClientSettingsTest, FileValuesAreAppliedToTheProject) {
   EXPECT_EQ(qz::ProjectSetting::Bundle_ID(), "tw.example.game");
   EXPECT_EQ(qz::ProjectSetting::FacebookId(), "1234");
   EXPECT_EQ(engine::Application::internetReachability(), engine::NetworkReachability::NotReachable);
+  EXPECT_EQ(qz::ProjectSetting::LuaScriptTransfers(), 6);
 }
 
 TEST_F(ClientSettingsTest, OptionsOverrideTheFile) {
@@ -76,11 +79,13 @@ TEST_F(ClientSettingsTest, OptionsOverrideTheFile) {
   testsupport::WriteFile(dir / "s.json", R"({"updateServer": "https://a.example/vud/", "ftpHost": "a"})");
   auto settings = ClientSettings::FromArguments(
       Arguments({"--settings", (dir / "s.json").string(), "--update-server=http://127.0.0.1:8080/vud/",
-                 "--offline", "--ftp-password", "secret99"}));
+                 "--offline", "--ftp-password", "secret99", "--script-transfers", "2"}));
   EXPECT_EQ(settings.updateServer, "http://127.0.0.1:8080/vud/");
   EXPECT_EQ(settings.ftpHost, "a");
   EXPECT_EQ(settings.ftpPassword, "secret99");
   EXPECT_TRUE(settings.offline);
+  EXPECT_EQ(settings.scriptTransfers, 2);
+  EXPECT_THROW(ClientSettings::FromArguments(Arguments({"--script-transfers", "many"})), SettingsError);
 }
 
 struct BadSetting {
@@ -115,6 +120,9 @@ INSTANTIATE_TEST_SUITE_P(
         BadSetting{R"({"updateServer": "https://cdn.example/vud"})", {"https://cdn.example/vud", "/vud/"}},
         BadSetting{R"({"updateServer": "ftp://cdn.example/vud/"})", {"ftp://cdn.example/vud/", "http"}},
         BadSetting{R"({"cipherIV": "123"})", {"cipherIV", "16 bytes"}},
+        BadSetting{R"({"scriptTransfers": 0})", {"scriptTransfers", "1 to 32"}},
+        BadSetting{R"({"scriptTransfers": 33})", {"scriptTransfers", "1 to 32"}},
+        BadSetting{R"({"scriptTransfers": "4"})", {"scriptTransfers", "whole number"}},
         BadSetting{R"({"caFile": "/no/such/ca.pem"})", {"/no/such/ca.pem"}}),
     [](const ::testing::TestParamInfo<BadSetting>& info) { return testsupport::CaseName(std::to_string(info.index) + " " + info.param.words.back()); });
 

@@ -3,7 +3,9 @@
 
 #include "ResourceFixture.h"
 #include "engine/Hash.h"
+#include "download/ProjectSetting.h"
 #include "engine/Time.h"
+#include "tasks/Coroutines.h"
 
 namespace qztest {
 namespace {
@@ -224,6 +226,64 @@ TEST_F(LuaScriptUpdateTest, CaptionAndSliderFollowTheCount) {
   manager().UpdateUILoading();
   EXPECT_THAT(manager().loadingText_Loading->text(), ::testing::StartsWith("載入遊戲 (100%)."));
   EXPECT_FLOAT_EQ(manager().loadingSlider->value(), 1.0f);
+}
+
+// Changed scripts are fetched a few at a time, as many as the setting allows
+// and never more, and all of them arrive.
+TEST_F(LuaScriptUpdateTest, ChangedScriptsAreFetchedAsManyAtATimeAsTheSettingAllows) {
+  for (int transfers : {1, 3}) {
+    SCOPED_TRACE(transfers);
+    testsupport::LoopbackServer server;
+    server.ServeFolder(server_.path() / "vud", "/vud/");
+    qz::RMSGlobal::SetHttpPath(server.Url("/vud/"));
+    std::filesystem::remove_all(Local("Lua"));
+    std::string list;
+    for (int i = 0; i < 12; ++i) {
+      std::string name = "Lua/s" + std::to_string(i) + ".lua", body = "return " + std::to_string(i);
+      Script(name, body);
+      server.Delay(ScriptPath(name), std::chrono::milliseconds(15));
+      list += name + "|" + Md5(body) + "\n";
+    }
+    List(list);
+    qz::ProjectSetting::SetLuaScriptTransfers(transfers);
+    ASSERT_TRUE(RunUpdate());
+    qz::ProjectSetting::ResetSettings();
+    EXPECT_EQ(RM::luaScriptsCount, 13);
+    EXPECT_EQ(testsupport::ReadFile(Local("Lua/s11.lua")), "return 11");
+    EXPECT_LE(server.maxConcurrentRequests(), transfers);
+    if (transfers > 1) {
+      EXPECT_GT(server.maxConcurrentRequests(), 1);
+    }
+  }
+}
+
+// A check that takes longer than the frame's budget is spread over frames,
+// at least one line each: the frames keep coming, the check ends, and the
+// loading screen's bar moves meanwhile.
+TEST_F(LuaScriptUpdateTest, ALongCheckSpansFramesAndTheLoadingBarMoves) {
+  std::string list;
+  for (int i = 0; i < 3000; ++i) {
+    std::string name = "Lua/m" + std::to_string(i % 10) + "/s" + std::to_string(i) + ".lua";
+    testsupport::WriteFile(Local(name), name);
+    list += name + "|" + Md5(name) + "\n";
+  }
+  List(list);
+  // A budget spent before the task runs: one line per frame, over 3000
+  // frames of 1/30 s, which the once-a-second refresh of the bar sees.
+  qz::Coroutines::SetCostTimeLimit(1000, 1e-9);
+  RM::UpdateLuaScripts();
+  std::vector<float> bar;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!RM::luaInitialized && std::chrono::steady_clock::now() < deadline) {
+    loop_.Step();
+    if (RM::luaScriptsDownloadCount > 0) bar.push_back(manager().loadingSlider->value());
+  }
+  ASSERT_TRUE(RM::luaInitialized);
+  EXPECT_EQ(RM::luaScriptsCount, 3001);
+  EXPECT_EQ(RequestsFor(ScriptPath("Lua/m0/s0.lua")), 0);
+  EXPECT_GE(bar.size(), 3000u) << "the check ran in " << bar.size() << " frames";
+  EXPECT_TRUE(std::any_of(bar.begin(), bar.end(), [](float value) { return value > 0 && value < 1; }))
+      << "the bar never showed the check under way in " << bar.size() << " frames, last " << bar.back();
 }
 
 }  // namespace

@@ -315,4 +315,42 @@ TEST_F(PackUpdateTest, AfterAFailureALaterBatchEndsAtOnceWithTheSameError) {
   EXPECT_FALSE(fs::exists(data_ / "ETCJmg/second.jmg"));
 }
 
+// Data files are fetched one at a time in list order, each sent as soon as
+// the one before it has ended: many files take a few frames, not one each.
+TEST_F(PackUpdateTest, DataFilesFollowEachOtherOneAtATimeWithoutAFrameEach) {
+  std::string list;
+  for (int i = 0; i < 40; ++i) {
+    std::string name = "Data/t" + std::to_string(i) + ".bytes", content = Content(100 + i, 'a');
+    PackedFile(name, content);
+    list += name + "|" + Md5Of(content) + "|" + std::to_string(content.size()) + "\n";
+  }
+  PackedFile("Data.dat", list);
+  int firstFrame = engine::Time::frameCount();
+  ASSERT_TRUE(RunData(false, {"Data.dat"}));
+  EXPECT_EQ(RM::dataPackedCount, 40);
+  EXPECT_EQ(LocalText("Data/t39.bytes"), Content(139, 'a'));
+  EXPECT_EQ(http_.maxConcurrentRequests(), 1);
+  std::vector<std::string> order;
+  for (const auto& path : http_.RequestedPaths())
+    if (path.find("/Data/t") != std::string::npos) order.push_back(path);
+  ASSERT_EQ(order.size(), 40u);
+  EXPECT_EQ(order.front(), "/vud/1.0/ResourcesPacked/Data/t0.bytes");
+  EXPECT_EQ(order.back(), "/vud/1.0/ResourcesPacked/Data/t39.bytes");
+  EXPECT_LT(engine::Time::frameCount() - firstFrame, 40);
+}
+
+// Pictures: several are decompressed and recorded in one frame while the
+// budget lasts, still fetched strictly one at a time.
+TEST_F(PackUpdateTest, SeveralPicturesAreInstalledInOneFrame) {
+  std::string list;
+  for (int i = 0; i < 30; ++i) list += Picture("ETCJmg/p" + std::to_string(i) + ".jmg", Content(2000, 'a' + i % 7)) + "\n";
+  PackedFile("Pictures.dat", list);
+  int firstFrame = engine::Time::frameCount();
+  ASSERT_TRUE(RunPictures(false, {"Pictures.dat"}));
+  EXPECT_EQ(RM::state(), EState::Normal);
+  EXPECT_EQ(LocalText("ETCJmg/p29.jmg"), Content(2000, 'a' + 29 % 7));
+  EXPECT_EQ(http_.maxConcurrentRequests(), 1);
+  EXPECT_LT(engine::Time::frameCount() - firstFrame, 30);
+}
+
 }  // namespace

@@ -2,8 +2,12 @@
 // a slow frame, once the frame's task steps have used up maxCost.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/Time.h"
@@ -158,6 +162,49 @@ TEST_F(BudgetTest, UpdatePhaseResetsTheFrameState) {
   EXPECT_FALSE(scheduler->overTime());
   // Real time at the start of the last frame; the frame's end moved the clock on by one step.
   EXPECT_DOUBLE_EQ(scheduler->elapsedTime(), engine::Time::realtimeSinceStartup() - loop.simulatedClock()->step());
+}
+
+// A task with many small items goes on with the next one in the same frame
+// while the frame's budget lasts (real time, counted from the scheduler's
+// update), and yields once it is spent.
+TaskBody ItemsWithinBudget(int items, std::chrono::milliseconds each, Trace& frames) {
+  for (int item = 0; item < items; ++item) {
+    std::this_thread::sleep_for(each);
+    frames.push_back(Frame());
+    if (!Coroutines::WithinCostTime()) co_yield nullptr;
+  }
+}
+
+TEST_F(BudgetTest, ItemsGoOnInTheSameFrameWhileTheBudgetLasts) {
+  struct Case {
+    double maxCost;  // 0: the default budget
+    double budget;
+  } cases[] = {{0.008, 0.008}, {0, Coroutines::STEP_COST_DEFAULT}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.budget);
+    Coroutines::SetCostTimeLimit(c.maxCost > 0 ? 30 : 0, c.maxCost);
+    Steps(1);  // the scheduler's update starts the frame's budget
+    Trace frames;
+    auto task = Coroutines::Start(ItemsWithinBudget(40, std::chrono::milliseconds(1), frames));
+    ASSERT_TRUE(loop.StepUntil([&] { return task->ended(); }, 30));
+    std::map<int, int> perFrame;
+    for (int frame : frames) ++perFrame[frame];
+    int mostInOneFrame = 0;
+    for (const auto& [frame, count] : perFrame) mostInOneFrame = std::max(mostInOneFrame, count);
+    // Several items share a frame, but no frame takes all of them.
+    EXPECT_GT(mostInOneFrame, 1);
+    EXPECT_LE(mostInOneFrame, static_cast<int>(c.budget * 1000) + 1);
+    EXPECT_GT(perFrame.size(), 1u);
+  }
+}
+
+TEST_F(BudgetTest, AFrameWhoseBudgetThePostponementFoundSpentHasNoneLeft) {
+  Coroutines::SetCostTimeLimit(30, 0.005);
+  DrawAlways(3);
+  // Every frame is slow and the burner spends the budget before the probe.
+  RunBurnerAndProbe(2);
+  EXPECT_TRUE(Coroutines::instance()->overTime());
+  EXPECT_FALSE(Coroutines::WithinCostTime());
 }
 
 }  // namespace

@@ -1,0 +1,173 @@
+#include "engine/FileHashPool.h"
+
+#include <fcntl.h>
+#include <openssl/evp.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <stdexcept>
+
+#include "engine/FileError.h"
+
+namespace engine {
+namespace {
+
+// One worker's reused state: the read buffer, the digest context and the
+// digest itself, fetched once.
+class Md5Worker {
+ public:
+  Md5Worker() : buffer_(FileHashPool::kReadSize), context_(EVP_MD_CTX_new()), md5_(EVP_MD_fetch(nullptr, "MD5", nullptr)) {
+    if (!context_ || !md5_) throw std::runtime_error("MD5: cannot set up the OpenSSL digest for the hash pool");
+  }
+  ~Md5Worker() {
+    EVP_MD_free(md5_);
+    EVP_MD_CTX_free(context_);
+  }
+  Md5Worker(const Md5Worker&) = delete;
+  Md5Worker& operator=(const Md5Worker&) = delete;
+
+  FileHashPool::Result Hash(int folderFd, const std::filesystem::path& folder, const std::string& name) {
+    FileHashPool::Result result;
+    if (folderFd < 0) return result;  // no folder: nothing in it exists
+    int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      if (errno != ENOENT && errno != ENOTDIR) Fail(result, errno, folder / name);
+      return result;
+    }
+    if (EVP_DigestInit_ex(context_, md5_, nullptr) != 1) {
+      ::close(fd);
+      result.outcome = FileHashPool::Outcome::Failed;
+      result.error = "MD5: digest init failed for " + (folder / name).string();
+      return result;
+    }
+    for (;;) {
+      ssize_t got = ::read(fd, buffer_.data(), buffer_.size());
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) {
+        Fail(result, errno, folder / name);
+        break;
+      }
+      if (got == 0) {
+        unsigned int length = 0;
+        EVP_DigestFinal_ex(context_, result.md5.data(), &length);
+        result.outcome = FileHashPool::Outcome::Hashed;
+        break;
+      }
+      EVP_DigestUpdate(context_, buffer_.data(), static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return result;
+  }
+
+ private:
+  static void Fail(FileHashPool::Result& result, int errorNumber, const std::filesystem::path& path) {
+    result.outcome = FileHashPool::Outcome::Failed;
+    result.error = "cannot read " + FileError::Describe(errorNumber, path);
+  }
+
+  std::vector<std::uint8_t> buffer_;
+  EVP_MD_CTX* context_;
+  EVP_MD* md5_;
+};
+
+std::size_t DefaultThreadCount() {
+  std::size_t processors = std::max(1u, std::thread::hardware_concurrency());
+  return std::min(processors, FileHashPool::kMaxThreads);
+}
+
+}  // namespace
+
+FileHashPool& FileHashPool::Shared() {
+  static FileHashPool pool(DefaultThreadCount());
+  return pool;
+}
+
+FileHashPool::FileHashPool(std::size_t threads) {
+  for (std::size_t i = 0; i < std::max<std::size_t>(threads, 1); ++i) threads_.emplace_back([this] { Work(); });
+}
+
+FileHashPool::~FileHashPool() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_all();
+  for (auto& thread : threads_) thread.join();
+}
+
+std::shared_ptr<FileHashPool::Batch> FileHashPool::HashFiles(const std::filesystem::path& folder,
+                                                              std::vector<std::string> names) {
+  int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folderFd < 0 && errno != ENOENT) throw std::runtime_error("cannot open " + FileError::Describe(errno, folder));
+  auto batch = std::make_shared<Batch>(folderFd, folder, std::move(names));
+  if (batch->size() > 0) {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(batch);
+    }
+    wake_.notify_all();
+  }
+  // The caller's handle: when its last copy goes, the workers skip the rest.
+  return std::shared_ptr<Batch>(batch.get(), [batch](Batch*) mutable {
+    batch->abandoned_.store(true, std::memory_order_relaxed);
+    batch.reset();
+  });
+}
+
+// The oldest batch that still has files to hash; batches that are done or
+// dropped leave the queue.
+std::shared_ptr<FileHashPool::Batch> FileHashPool::NextBatch() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    while (!queue_.empty()) {
+      std::shared_ptr<Batch> batch = queue_.front();
+      if (!batch->abandoned_.load(std::memory_order_relaxed) && batch->next_.load(std::memory_order_relaxed) < batch->size())
+        return batch;
+      queue_.pop_front();
+    }
+    if (stopping_) return nullptr;
+    wake_.wait(lock);
+  }
+}
+
+void FileHashPool::Work() {
+  Md5Worker worker;
+  while (std::shared_ptr<Batch> batch = NextBatch()) {
+    for (std::size_t index = batch->Claim(); index < batch->size(); index = batch->Claim()) {
+      if (batch->abandoned_.load(std::memory_order_relaxed)) break;
+      batch->Publish(index, worker.Hash(batch->folderFd_, batch->folder_, batch->names_[index]));
+    }
+  }
+}
+
+FileHashPool::Batch::Batch(int folderFd, std::filesystem::path folder, std::vector<std::string> names)
+    : folderFd_(folderFd),
+      folder_(std::move(folder)),
+      names_(std::move(names)),
+      results_(names_.size()),
+      ready_(std::make_unique<std::atomic<bool>[]>(names_.size())) {}
+
+FileHashPool::Batch::~Batch() {
+  if (folderFd_ >= 0) ::close(folderFd_);
+}
+
+void FileHashPool::Batch::Publish(std::size_t index, Result result) {
+  results_[index] = std::move(result);
+  ready_[index].store(true, std::memory_order_seq_cst);
+  if (waiters_.load(std::memory_order_seq_cst) > 0) {
+    std::lock_guard lock(mutex_);
+    readyChanged_.notify_all();
+  }
+}
+
+bool FileHashPool::Batch::WaitFor(std::size_t index, std::chrono::steady_clock::time_point deadline) const {
+  if (IsReady(index)) return true;
+  waiters_.fetch_add(1, std::memory_order_seq_cst);
+  std::unique_lock lock(mutex_);
+  bool ready = readyChanged_.wait_until(lock, deadline, [&] { return ready_[index].load(std::memory_order_seq_cst); });
+  waiters_.fetch_sub(1, std::memory_order_seq_cst);
+  return ready;
+}
+
+}  // namespace engine
