@@ -187,35 +187,41 @@ bool QZResourceManager::CheckScriptLine(const ScriptCheck& check, const std::vec
     RefreshLoading();
     return true;
   }
+  LuaScriptList::Entry entry;
+  try {
+    entry = CheckedScriptEntry(line);
+  } catch (const std::exception& refused) {
+    LogSkippedLine(lineNumber, refused.what());
+    return true;
+  }
   if (!check.hashIndex[lineIndex]) {
-    // Refused before hashing: say why.
-    try {
-      CheckedScriptEntry(line);
-      LogSkippedLine(lineNumber, "refused");
-    } catch (const std::exception& failure) {
-      LogSkippedLine(lineNumber, failure.what());
-    }
+    LogSkippedLine(lineNumber, "refused \"" + entry.path + "\"");
     return true;
   }
   std::size_t hashIndex = *check.hashIndex[lineIndex];
   if (!check.batch->WaitFor(hashIndex, Coroutines::CostDeadline())) return false;
   const engine::FileHashPool::Result& local = check.batch->result(hashIndex);
+  const std::filesystem::path& root = engine::Application::persistentDataPath();
   if (local.outcome == engine::FileHashPool::Outcome::Failed) {
-    LogSkippedLine(lineNumber, local.error);  // a folder where the file belongs, an unreadable file
+    // A folder where the file belongs, a file where a folder belongs, a link:
+    // the confined file layer says which.
+    std::string why = local.error;
+    try {
+      engine::SafeFile::FileSize(root, entry.path);
+    } catch (const std::exception& refused) {
+      why = refused.what();
+    }
+    LogSkippedLine(lineNumber, why);
     return true;
   }
-  // The common case, a script that is up to date, takes no copy of the line.
-  std::optional<std::string_view> listedMd5 = LuaScriptList::SplitFields(line).md5;
-  if (local.outcome == engine::FileHashPool::Outcome::Hashed && listedMd5 && HexEquals(local.md5, *listedMd5)) {
+  if (local.outcome == engine::FileHashPool::Outcome::Hashed && HexEquals(local.md5, *entry.md5)) {
     CountLine();
     RefreshLoading();
     return true;
   }
   try {
-    LuaScriptList::Entry entry = CheckedScriptEntry(line);
     // The old copy stays until a verified new one replaces it. Built only for
     // a download: the time stamp of the address is not free.
-    const std::filesystem::path& root = engine::Application::persistentDataPath();
     auto file = std::make_shared<engine::SafeTemporaryFile>(root, entry.path,
                                                             engine::SafeTemporaryFile::Folders::CreateOnCommit);
     ScriptDownload download{entry.path, GetLuaPath(entry.serverName), *entry.md5, std::move(file), lineNumber};
