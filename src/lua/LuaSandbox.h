@@ -21,7 +21,8 @@ class LuaState;
 //               the running chunk; os.getenv returns nil
 //   confined    io.open, io.lines, io.input, io.output, os.remove, os.rename,
 //               dofile and loadfile take a path inside the data folder, either
-//               relative to it or absolute below it
+//               relative to it or absolute below it, and never follow a
+//               symlink below it
 //   text only   load, loadstring, loadfile, dofile and require compile source
 //               text, never bytecode; require searches the host's search
 //               folders only
