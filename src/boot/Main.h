@@ -43,6 +43,7 @@ class Main final : public engine::Behaviour {
   static void RegisterComponentType();
 
  private:
+  void Advance();  // one state step (Update)
   void StartGame();
 
   static inline EState state_ = EState::None;

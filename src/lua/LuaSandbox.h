@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "lua/binding/LuaError.h"
+
 struct lua_State;
 
 namespace qz {
@@ -47,8 +49,9 @@ class LuaSandbox {
   // default 0); nothing when no script called it.
   static std::optional<int> exitStatus();
 
-  // The message of the error that os.exit raises to end the running chunk.
-  static constexpr std::string_view kExitMessage = "os.exit: the script asked the host to quit";
+  // The message of the error that os.exit raises to end the running chunk
+  // (the host sees it as LuaExitRequest).
+  static constexpr std::string_view kExitMessage = kLuaExitMessage;
 };
 
 }  // namespace qz
