@@ -38,7 +38,7 @@ constexpr const char* kHelp =
     "source text only (docs/scripting.md). Modules are searched in DIR/Lua, then in\n"
     "the folder of FILE. The arguments are in the table arg (arg[0] is FILE). Tasks\n"
     "started with coroutine.start keep running, frame by frame on the simulated clock,\n"
-    "until they end or the script quits (os.exit).\n"
+    "until they end or the script quits (os.exit), for at most 1000000 frames.\n"
     "\n"
     "  --data DIR   the persistent data folder (default: a fresh temporary folder,\n"
     "               removed at the end)\n"
@@ -50,8 +50,9 @@ constexpr const char* kHelp =
     "  --help       this text\n"
     "\n"
     "Exit status: 0 when the file and every task it started ran; the status given to\n"
-    "os.exit; 1 when FILE is not a readable file or the file or one of its tasks\n"
-    "failed (the Lua error and traceback on stderr); 2 for a usage error.\n";
+    "os.exit; 1 when FILE is not a readable file, the file or one of its tasks failed\n"
+    "(the Lua error and traceback on stderr) or tasks were still running at the frame\n"
+    "limit; 2 for a usage error.\n";
 
 constexpr int kMaxFrames = 1000000;
 
@@ -158,9 +159,13 @@ int ExitStatus(bool fileFailed, const qz::LuaManager& lua) {
   if (std::optional<int> requested = qz::LuaSandbox::exitStatus()) return *requested;
   if (fileFailed) return 1;
   std::size_t failedTasks = lua.luaTasks() ? lua.luaTasks()->failures() : 0;
-  if (failedTasks == 0) return 0;
-  std::cerr << "qzclient lua: " << failedTasks << (failedTasks == 1 ? " Lua task" : " Lua tasks") << " failed\n";
-  return 1;
+  std::size_t waitingTasks = lua.luaTasks() && !engine::Application::isQuitRequested() ? lua.luaTasks()->count() : 0;
+  if (failedTasks > 0)
+    std::cerr << "qzclient lua: " << failedTasks << (failedTasks == 1 ? " Lua task" : " Lua tasks") << " failed\n";
+  if (waitingTasks > 0)
+    std::cerr << "qzclient lua: stopped after " << kMaxFrames << " frames with " << waitingTasks
+              << (waitingTasks == 1 ? " Lua task" : " Lua tasks") << " still running\n";
+  return failedTasks > 0 || waitingTasks > 0 ? 1 : 0;
 }
 
 int RunScript(const Options& options) {

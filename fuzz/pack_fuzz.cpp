@@ -23,14 +23,22 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path& DataFolder() {
-  static const fs::path folder = [] {
-    auto path = fs::path("/dev/shm") / ("qz-fuzz-pack-" + std::to_string(getpid()));
+// A folder on tmpfs for this process, removed when the fuzzer exits.
+struct ScratchFolder {
+  fs::path path = fs::path("/dev/shm") / ("qz-fuzz-pack-" + std::to_string(getpid()));
+  ScratchFolder() {
     fs::create_directories(path);
     engine::Application::SetPersistentDataPath(path);
-    return path;
-  }();
-  return folder;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+const fs::path& DataFolder() {
+  static const ScratchFolder folder;
+  return folder.path;
 }
 
 bool IsMemberFile(const fs::directory_entry& entry) {

@@ -13,13 +13,19 @@
 
 namespace {
 
+// A folder on tmpfs for this process, removed when the fuzzer exits.
+struct ScratchFolder {
+  std::filesystem::path path = std::filesystem::path("/dev/shm") / ("qz-fuzz-prefs-" + std::to_string(getpid()));
+  ScratchFolder() { std::filesystem::create_directories(path); }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
 const std::filesystem::path& Folder() {
-  static const std::filesystem::path folder = [] {
-    auto path = std::filesystem::path("/dev/shm") / ("qz-fuzz-prefs-" + std::to_string(getpid()));
-    std::filesystem::create_directories(path);
-    return path;
-  }();
-  return folder;
+  static const ScratchFolder folder;
+  return folder.path;
 }
 
 const char* const kKeys[] = {"", "a", "b", "key", "0", "volume", "name"};

@@ -13,6 +13,7 @@
 #include "engine/framework/Facade.h"
 #include "engine/ui/Slider.h"
 #include "lua/LuaManager.h"
+#include "lua/binding/LuaError.h"
 #include "resources/QZResourceManager.h"
 
 namespace qz {
@@ -39,7 +40,25 @@ void Main::Awake() {
   state_ = EState::None;
 }
 
+namespace {
+
+// Runs a step that calls into Lua. A script that called os.exit has asked
+// the application to quit already; the chunk it ended is no failure to log.
+template <class Step>
+void QuietOnScriptExit(Step step) {
+  try {
+    step();
+  } catch (const LuaExitRequest&) {
+  }
+}
+
+}  // namespace
+
 void Main::Update() {
+  QuietOnScriptExit([this] { Advance(); });
+}
+
+void Main::Advance() {
   // Each step that starts work writes the next state first, so a failure in
   // the work never runs the same step again.
   switch (state_) {
@@ -122,15 +141,15 @@ void Main::StartGame() {
 }
 
 void Main::OnApplicationFocus(bool focus) {
-  if (LuaManager* lua = luaManager()) lua->CallFunction("Game.OnApplicationFocus", focus);
+  if (LuaManager* lua = luaManager()) QuietOnScriptExit([&] { lua->CallFunction("Game.OnApplicationFocus", focus); });
 }
 
 void Main::OnApplicationPause(bool pause) {
-  if (LuaManager* lua = luaManager()) lua->CallFunction("Game.OnApplicationPause", pause);
+  if (LuaManager* lua = luaManager()) QuietOnScriptExit([&] { lua->CallFunction("Game.OnApplicationPause", pause); });
 }
 
 void Main::OnApplicationQuit() {
-  if (LuaManager* lua = luaManager()) lua->CallFunction("Game.OnApplicationQuit");
+  if (LuaManager* lua = luaManager()) QuietOnScriptExit([&] { lua->CallFunction("Game.OnApplicationQuit"); });
   // The role picture cache is cleared here once the character packs exist.
 }
 

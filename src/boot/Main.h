@@ -49,6 +49,7 @@ class Main final : public engine::Behaviour {
   static std::string MissingBootScript();
 
  private:
+  void Advance();  // one state step (Update)
   void StartGame();
   // After the script update: false (with the message shown once) when a boot
   // script is missing, so that Lua is not started without it.

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "engine/Application.h"
 #include "engine/SafePath.h"
@@ -26,22 +27,65 @@ std::optional<int>& RequestedExit() {
 
 // ---- Files inside the data folder. Every file a sandboxed script opens,
 // removes or renames goes through these three; relative has passed the
-// confinement check.
+// confinement check. No path part below the data folder may be a symlink.
 
-// A descriptor of dataFolder/relative opened with the open(2) flags, or -1
-// with errno set. The last path part may not be a symlink.
-int OpenInDataFolder(const fs::path& dataFolder, const std::string& relative, int flags) {
-  fs::path path = dataFolder / relative;
-  return ::open(path.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
+// A descriptor of the folder that holds relative's last part, reached from
+// the data folder one part at a time without following a symlink; -1 with
+// errno set otherwise. leaf gets the last part.
+int OpenParentFolder(const fs::path& dataFolder, const std::string& relative, std::string& leaf) {
+  std::vector<std::string> parts;
+  for (const fs::path& part : fs::path(relative))
+    if (!part.empty() && part != ".") parts.push_back(part.string());
+  int folder = ::open(dataFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  for (std::size_t i = 0; folder >= 0 && i + 1 < parts.size(); ++i) {
+    int next = ::openat(folder, parts[i].c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int error = errno;
+    ::close(folder);
+    errno = error;
+    folder = next;
+  }
+  if (folder >= 0) leaf = parts.back();
+  return folder;
 }
 
-// 0, or -1 with errno set. A symlink is removed itself, never its target.
+// A descriptor of dataFolder/relative opened with the open(2) flags, or -1
+// with errno set.
+int OpenInDataFolder(const fs::path& dataFolder, const std::string& relative, int flags) {
+  std::string leaf;
+  int folder = OpenParentFolder(dataFolder, relative, leaf);
+  if (folder < 0) return -1;
+  int fd = ::openat(folder, leaf.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666);
+  int error = errno;
+  ::close(folder);
+  errno = error;
+  return fd;
+}
+
+// 0, or -1 with errno set. Removes a file (a symlink itself, never its
+// target) or an empty folder, as os.remove does.
 int RemoveInDataFolder(const fs::path& dataFolder, const std::string& relative) {
-  return std::remove((dataFolder / relative).c_str());
+  std::string leaf;
+  int folder = OpenParentFolder(dataFolder, relative, leaf);
+  if (folder < 0) return -1;
+  int result = ::unlinkat(folder, leaf.c_str(), 0);
+  if (result != 0 && errno == EISDIR) result = ::unlinkat(folder, leaf.c_str(), AT_REMOVEDIR);
+  int error = errno;
+  ::close(folder);
+  errno = error;
+  return result;
 }
 
 int RenameInDataFolder(const fs::path& dataFolder, const std::string& from, const std::string& to) {
-  return std::rename((dataFolder / from).c_str(), (dataFolder / to).c_str());
+  std::string fromLeaf, toLeaf;
+  int fromFolder = OpenParentFolder(dataFolder, from, fromLeaf);
+  if (fromFolder < 0) return -1;
+  int toFolder = OpenParentFolder(dataFolder, to, toLeaf);
+  int result = toFolder < 0 ? -1 : ::renameat(fromFolder, fromLeaf.c_str(), toFolder, toLeaf.c_str());
+  int error = errno;
+  ::close(fromFolder);
+  if (toFolder >= 0) ::close(toFolder);
+  errno = error;
+  return result;
 }
 
 // ---- The confined library functions. Upvalue 1 of each is the data folder;

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "lua/binding/LuaError.h"
+
 struct lua_State;
 
 namespace qz {
@@ -21,7 +23,8 @@ class LuaState;
 //               the running chunk; os.getenv returns nil
 //   confined    io.open, io.lines, io.input, io.output, os.remove, os.rename,
 //               dofile and loadfile take a path inside the data folder, either
-//               relative to it or absolute below it
+//               relative to it or absolute below it, and never follow a
+//               symlink below it
 //   text only   load, loadstring, loadfile, dofile and require compile source
 //               text, never bytecode; require searches the host's search
 //               folders only
@@ -46,8 +49,9 @@ class LuaSandbox {
   // default 0); nothing when no script called it.
   static std::optional<int> exitStatus();
 
-  // The message of the error that os.exit raises to end the running chunk.
-  static constexpr std::string_view kExitMessage = "os.exit: the script asked the host to quit";
+  // The message of the error that os.exit raises to end the running chunk
+  // (the host sees it as LuaExitRequest).
+  static constexpr std::string_view kExitMessage = kLuaExitMessage;
 };
 
 }  // namespace qz

@@ -93,6 +93,8 @@ const ExitCase kExits[] = {
     {"one_of_two_tasks_fails",
      "coroutine.start(function() coroutine.wait(0.1) end) coroutine.start(function() error('second') end)",
      "main.lua", "", 1, "1 Lua task failed"},
+    {"task_never_ends", "coroutine.start(function() coroutine.wait(1e9) end)", "main.lua", "", 1,
+     "stopped after 1000000 frames with 1 Lua task still running"},
     {"exit_status", "os.exit(3) print('never')", "main.lua", "", 3, ""},
     {"exit_true", "os.exit(true)", "main.lua", "", 0, ""},
     {"exit_false", "os.exit(false)", "main.lua", "", 1, ""},

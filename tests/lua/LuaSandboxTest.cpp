@@ -125,6 +125,8 @@ TEST_P(LuaSandboxConfinementTest, Files) {
   testsupport::WriteFile(host.data() / "inside.txt", "first\nsecond\n");
   testsupport::WriteFile(host.data() / "Lua/mod.lua", "return 'module'");
   std::filesystem::create_symlink("/etc/hostname", host.data() / "link.txt");
+  std::filesystem::create_directory_symlink("/etc", host.data() / "linkdir");
+  std::filesystem::create_directory(host.data() / "Empty");
   host.Run("DATA = Engine.Application.persistentDataPath");
   EXPECT_EQ(host.Eval(GetParam().code), GetParam().expected);
 }
@@ -154,6 +156,12 @@ const ConfinementCase kConfinement[] = {
     {"open_nul", "return (io.open('inside.txt\\0.x'))", "nil"},
     {"open_data_folder_itself", "return (io.open(DATA))", "nil"},
     {"open_symlink", "return (io.open('link.txt'))", "nil"},
+    {"open_through_folder_symlink", "return (io.open('linkdir/hostname'))", "nil"},
+    {"write_through_folder_symlink", "return (io.open(DATA .. '/linkdir/qz-sandbox-test.txt', 'w'))", "nil"},
+    {"remove_through_folder_symlink", "return (os.remove('linkdir/hostname'))", "nil"},
+    {"remove_symlink_itself", "return tostring(os.remove('link.txt')) .. tostring(io.open('link.txt'))", "truenil"},
+    {"remove_empty_folder", "return os.remove('Empty')", "true"},
+    {"rename_into_folder_symlink", "return (os.rename('inside.txt', 'linkdir/x.txt'))", "nil"},
     {"open_bad_mode", "return (pcall(io.open, 'inside.txt', 'rw'))", "false"},
     {"lines_outside", "return (pcall(io.lines, '/etc/hostname'))", "false"},
     {"input_outside", "return (pcall(io.input, '/etc/hostname'))", "false"},

@@ -66,6 +66,7 @@ int InvokeWithHandler(lua_State* L, int handlerIndex, int functionIndex, int nar
 void ThrowLuaError(lua_State* L, int handlerIndex) {
   std::string message = lua_isstring(L, -1) ? lua_tostring(L, -1) : "(error without message)";
   lua_settop(L, handlerIndex - 1);
+  if (message.starts_with(kLuaExitMessage)) throw LuaExitRequest(message);
   throw LuaError(message);
 }
 
