@@ -27,6 +27,7 @@
 #include "lua/binding/LuaFunctionRef.h"
 #include "lua/binding/LuaHeaders.h"
 #include "lua/binding/LuaValue.h"
+#include "lua/binding/ValueTypes.h"
 
 namespace qz {
 
@@ -52,7 +53,8 @@ inline constexpr bool kIsHostClass =
     std::is_class_v<T> && !IsSharedPtr<T>::value && !IsVector<T>::value && !IsOptional<T>::value &&
     !IsFunction<T>::value && !std::is_same_v<T, std::string> && !std::is_same_v<T, std::string_view> &&
     !std::is_same_v<T, std::filesystem::path> && !std::is_same_v<T, LuaValue> && !std::is_same_v<T, LuaRef> &&
-    !std::is_same_v<T, LuaFunctionRef> && !std::is_same_v<T, LuaVarArgs> && !std::is_same_v<T, LuaMultiResult>;
+    !std::is_same_v<T, LuaFunctionRef> && !std::is_same_v<T, LuaVarArgs> && !std::is_same_v<T, LuaMultiResult> &&
+    !kIsValueType<T>;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -156,6 +158,8 @@ void PushValue(BindingRegistry& registry, lua_State* L, V&& value) {
       value.Push(L);
     else
       lua_pushnil(L);
+  } else if constexpr (kIsValueType<D>) {
+    PushValueType(L, value);
   } else if constexpr (IsFunction<D>::value) {
     static_assert(!IsFunction<D>::value, "host callbacks cannot be handed to Lua");
   } else if constexpr (IsSharedPtr<D>::value) {
@@ -225,7 +229,7 @@ struct ArgConverter {
     } else if constexpr (std::is_same_v<D, std::string> || std::is_same_v<D, std::string_view> ||
                          std::is_same_v<D, std::filesystem::path> || std::is_same_v<D, Bytes>) {
       return type == LUA_TSTRING;
-    } else if constexpr (IsVector<D>::value) {
+    } else if constexpr (IsVector<D>::value || kIsValueType<D>) {
       return type == LUA_TTABLE;
     } else if constexpr (IsOptional<D>::value) {
       return type == LUA_TNIL || type == LUA_TNONE || ArgConverter<typename D::value_type>::Is(registry, L, idx);
@@ -266,6 +270,8 @@ struct ArgConverter {
       if (lua_type(L, idx) != LUA_TSTRING) ThrowExpected(L, idx, "byte string");
       std::string_view bytes = CheckString(L, idx);
       return Bytes(bytes.begin(), bytes.end());
+    } else if constexpr (kIsValueType<D>) {
+      return ReadValueType<D>(L, idx);
     } else if constexpr (IsVector<D>::value) {
       if (lua_type(L, idx) != LUA_TTABLE) ThrowExpected(L, idx, "table");
       D items;
