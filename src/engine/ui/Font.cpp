@@ -257,7 +257,7 @@ void Font::NotifyRebuilt() {
 
 const AtlasGlyph* Font::Glyph(std::uint32_t glyph, int size, FontStyle style) {
   size = std::clamp(size, 1, kMaxPixelSize);
-  GlyphKey key{glyph, size, static_cast<int>(style)};
+  std::uint64_t key = GlyphKey(glyph, size, style);
   if (auto it = glyphs_.find(key); it != glyphs_.end()) return &it->second;
   AtlasGlyph placed;
   std::vector<std::uint8_t> bitmap;
@@ -284,7 +284,7 @@ void Font::RequestCharactersInTexture(std::u32string_view characters, int size, 
 bool Font::GetCharacterInfo(char32_t ch, CharacterInfo& info, int size, FontStyle style) const {
   size = std::clamp(size, 1, kMaxPixelSize);
   std::uint32_t glyph = FT_Get_Char_Index(impl_->FaceFor(style), ch);
-  auto it = glyphs_.find({glyph, size, static_cast<int>(style)});
+  auto it = glyphs_.find(GlyphKey(glyph, size, style));
   if (it == glyphs_.end()) return false;
   const AtlasGlyph& g = it->second;
   info.index = ch;
