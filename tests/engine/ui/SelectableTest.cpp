@@ -69,6 +69,9 @@ TEST_F(SelectableTest, DropdownChoosesItsThirdOptionFromTheListBelowIt) {
   Play(Tap(200, 415));
   ASSERT_TRUE(dropdown->IsExpanded());
   ASSERT_EQ(dropdown->list()->transform()->childCount(), 4);
+  auto* thirdLabel = dropdown->list()->transform()->GetChild(2)->Find("Item Label");
+  ASSERT_NE(thirdLabel, nullptr);
+  EXPECT_EQ(thirdLabel->gameObject()->GetComponent<Text>()->text(), "三");
   // Items of 30 units below the dropdown: the third spans y 310..340.
   Play(Tap(200, 325));
   EXPECT_FALSE(dropdown->IsExpanded());
