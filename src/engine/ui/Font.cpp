@@ -43,14 +43,15 @@ FT_Face OpenFace(const std::filesystem::path& file, std::string_view family) {
   return nullptr;
 }
 
+// Both outlive every font and text, also during the process's exit.
 std::vector<Font*>& LiveFonts() {
-  static std::vector<Font*> fonts;
-  return fonts;
+  static auto* fonts = new std::vector<Font*>;
+  return *fonts;
 }
 
 std::map<int, Font::RebuiltListener>& RebuiltListeners() {
-  static std::map<int, Font::RebuiltListener> listeners;
-  return listeners;
+  static auto* listeners = new std::map<int, Font::RebuiltListener>;
+  return *listeners;
 }
 
 bool IsBold(FontStyle style) { return style == FontStyle::Bold || style == FontStyle::BoldAndItalic; }
@@ -89,7 +90,9 @@ struct Font::Impl {
 };
 
 std::shared_ptr<Font> Font::GetDefault() {
-  static std::shared_ptr<Font> font;
+  // Kept for the whole process: texts may still hold it while statics go away.
+  static auto* kept = new std::shared_ptr<Font>;
+  std::shared_ptr<Font>& font = *kept;
   if (font) return font;
   if (!std::filesystem::exists(kDefaultFontFile))
     throw FontError(std::string("default font missing: ") + kDefaultFontFile +
