@@ -5,8 +5,10 @@
 //   (goal: ratio <= 2);
 //   an idle frame, which must rebuild no mesh (idle_rebuilds = 0) and cost at
 //   most 5 % of a full rebuild (goal: idle_share <= 0.05).
+// Figures are medians of the per-iteration times of each side.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -46,6 +48,13 @@ double Seconds(const std::function<void()>& work) {
   auto start = std::chrono::steady_clock::now();
   work();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The median of per-iteration times: the machine's other work shows in the
+// tails, not in the middle.
+double Median(std::vector<double> times) {
+  std::sort(times.begin(), times.end());
+  return times.empty() ? 0 : times[times.size() / 2];
 }
 
 // The benchmark's canvas: two grids, one of images, one of labels.
@@ -212,38 +221,38 @@ void BM_FullRebuild(benchmark::State& state) {
   engine::FrameLoop loop;
   UIScene scene;
   BareBuilder bare;
-  double full = 0, baseline = 0;
+  std::vector<double> fullTimes, bareTimes;
   for (auto _ : state) {
-    full += Seconds([&] { scene.FullRebuild(); });
-    baseline += Seconds([&] { bare.Build(); });
+    fullTimes.push_back(Seconds([&] { scene.FullRebuild(); }));
+    bareTimes.push_back(Seconds([&] { bare.Build(); }));
   }
-  double n = static_cast<double>(state.iterations());
-  state.counters["full_rebuild_ms"] = full / n * 1e3;
-  state.counters["bare_loop_ms"] = baseline / n * 1e3;
+  double full = Median(fullTimes), baseline = Median(bareTimes);
+  state.counters["full_rebuild_ms"] = full * 1e3;
+  state.counters["bare_loop_ms"] = baseline * 1e3;
   state.counters["ratio"] = full / baseline;  // goal: <= 2
   state.counters["vertices"] = static_cast<double>(scene.VertexCount());
   state.counters["bare_vertices"] = static_cast<double>(bare.VertexCount());
 }
-BENCHMARK(BM_FullRebuild)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_FullRebuild)->Unit(benchmark::kMillisecond)->Iterations(101);
 
 void BM_IdleFrame(benchmark::State& state) {
   engine::FrameLoop loop;
   UIScene scene;
-  double full = 0, idle = 0;
+  std::vector<double> fullTimes, idleTimes;
   std::uint64_t rebuilds = 0;
   for (auto _ : state) {
-    full += Seconds([&] { scene.FullRebuild(); });
+    fullTimes.push_back(Seconds([&] { scene.FullRebuild(); }));
     std::uint64_t before = Graphic::meshRebuildCount();
-    idle += Seconds([&] { scene.Idle(); });
+    idleTimes.push_back(Seconds([&] { scene.Idle(); }));
     rebuilds += Graphic::meshRebuildCount() - before;
   }
-  double n = static_cast<double>(state.iterations());
-  state.counters["idle_frame_ms"] = idle / n * 1e3;
-  state.counters["full_rebuild_ms"] = full / n * 1e3;
+  double full = Median(fullTimes), idle = Median(idleTimes);
+  state.counters["idle_frame_ms"] = idle * 1e3;
+  state.counters["full_rebuild_ms"] = full * 1e3;
   state.counters["idle_share"] = idle / full;  // goal: <= 0.05
   state.counters["idle_rebuilds"] = static_cast<double>(rebuilds);  // goal: 0
 }
-BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_IdleFrame)->Unit(benchmark::kMillisecond)->Iterations(101);
 
 }  // namespace
 
