@@ -71,7 +71,6 @@ void Graphic::OnPopulateMesh(VertexHelper& vh, const Rect& rect) {
 }
 
 void Graphic::BuildLocalMesh(const Rect& rect) {
-  OnRectChanged(rect);
   builder_.Clear();
   OnPopulateMesh(builder_, rect);
   for (BaseMeshEffect* effect : MeshEffects())

@@ -96,8 +96,6 @@ class Graphic : public Behaviour {
   // Fills the vertex builder with this graphic's shape in its rectangle
   // (local space, relative to the pivot). The default is one quad of the colour.
   virtual void OnPopulateMesh(VertexHelper& vh, const Rect& rect);
-  // Called before the mesh is built, with the rectangle it is built for.
-  virtual void OnRectChanged(const Rect& /*rect*/) {}
 
  private:
   void BuildLocalMesh(const Rect& rect);
