@@ -185,6 +185,27 @@ TEST_F(EventSystemTest, RaysStopAtTheNearestTargetAndRespectFiltersMasksAndSortO
   }
 }
 
+// Selects another object whenever it is selected.
+class Grabby : public engine::Behaviour, public ISelectHandler {
+ public:
+  engine::GameObject* other = nullptr;
+  int selects = 0;
+  void OnSelect(const BaseData&) override {
+    ++selects;
+    EventSystem::SetSelectedGameObject(other);
+  }
+};
+
+TEST_F(EventSystemTest, ASelectionFromInsideASelectHandlerIsIgnored) {
+  auto* first = Box("first", 0, 0, 10, 10);
+  auto* grabby = first->AddComponent<Grabby>();
+  grabby->other = Box("second", 20, 0, 10, 10);
+  grabby->other->AddComponent<Grabby>()->other = first;
+  EventSystem::SetSelectedGameObject(first);
+  EXPECT_EQ(EventSystem::currentSelectedGameObject(), first);
+  EXPECT_EQ(grabby->selects, 1);
+}
+
 TEST_F(EventSystemTest, AButtonClicksOnceAndTintsForItsState) {
   auto* object = Box("button", 100, 100, 100, 50);
   auto* button = object->AddComponent<Button>();
