@@ -227,6 +227,22 @@ TEST_F(EventSystemTest, AButtonClicksOnceAndTintsForItsState) {
   EXPECT_EQ(image->mesh().vertices[0].color, Graphic::ToColor32(button->colors.disabledColor));
   Play(Tap(150, 125));
   EXPECT_EQ(clicks, 2) << "a disabled button does not click";
+
+  // A canvas group above that is not interactable disables the buttons below it.
+  auto* group = Add("group", 300, 300, 100, 100);
+  auto* inGroup = Box("inner", 0, 0, 100, 100, group);
+  auto* second = inGroup->AddComponent<Button>();
+  int secondClicks = 0;
+  second->AddClickListener([&] { ++secondClicks; });
+  loop_->Step();
+  group->AddComponent<CanvasGroup>()->set_interactable(false);
+  loop_->Step();
+  EXPECT_EQ(inGroup->GetComponent<Image>()->mesh().vertices[0].color, Graphic::ToColor32(second->colors.disabledColor));
+  Play(Tap(350, 350));
+  EXPECT_EQ(secondClicks, 0);
+  group->GetComponent<CanvasGroup>()->set_interactable(true);
+  Play(Tap(350, 350));
+  EXPECT_EQ(secondClicks, 1);
 }
 
 }  // namespace
