@@ -36,8 +36,8 @@ class Object : public std::enable_shared_from_this<Object> {
   template <class T>
   static bool IsAlive(const std::shared_ptr<T>& object) { return IsAlive(static_cast<const Object*>(object.get())); }
   // Changes whenever an object is destroyed or freed, or a scene object's
-  // activation or components change, so that what is derived from those states
-  // can be cached.
+  // activation, components, parent or sibling order change, so that what is
+  // derived from those states can be cached.
   static std::uint64_t lifecycleGeneration() { return lifecycleGeneration_.load(std::memory_order_relaxed); }
 
  protected:

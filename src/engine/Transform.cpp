@@ -29,6 +29,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     SceneManager::AddRoot(owned);
   }
   if (worldPositionStays) set_position(world);
+  NoteLifecycleChange();  // what is derived from the hierarchy's shape must be derived again
   bool isActive = self->activeInHierarchy();
   if (wasActive != isActive) self->PropagateActivation(isActive);
 }
@@ -73,6 +74,7 @@ void Transform::SetSiblingIndex(int index) {
   siblings.erase(it);
   index = std::clamp(index, 0, static_cast<int>(siblings.size()));
   siblings.insert(siblings.begin() + index, owned);
+  NoteLifecycleChange();
 }
 
 void Transform::SetAsLastSibling() { SetSiblingIndex(1 << 30); }

@@ -5,6 +5,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/ui/CanvasUpdateRegistry.h"
+#include "engine/ui/UITree.h"
 
 namespace engine::ui {
 
@@ -38,8 +39,12 @@ bool Canvas::FitToScreen(int screenWidth, int screenHeight) {
 void Canvas::OnEnable() {
   CanvasUpdateRegistry::Install();
   CanvasUpdateRegistry::MarkLayoutDirty();
+  UITree::Invalidate();
 }
-void Canvas::OnDisable() { CanvasUpdateRegistry::MarkLayoutDirty(); }
+void Canvas::OnDisable() {
+  CanvasUpdateRegistry::MarkLayoutDirty();
+  UITree::Invalidate();
+}
 
 float CanvasScaler::ComputeScaleFactor(int screenWidth, int screenHeight) const {
   if (uiScaleMode == ScaleMode::ConstantPixelSize) return scaleFactor;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "engine/Component.h"
 #include "engine/Math.h"
 #include "engine/ui/Graphic.h"
@@ -55,11 +57,21 @@ class CanvasGroup : public Behaviour, public ICanvasRaycastFilter {
   float alpha() const { return alpha_; }
   void set_alpha(float alpha);
   bool interactable() const { return interactable_; }
-  void set_interactable(bool interactable) { interactable_ = interactable; }
+  void set_interactable(bool interactable) {
+    if (interactable != interactable_) ++interactableVersion_;
+    interactable_ = interactable;
+  }
+  // Changes whenever a group's interactivity may have changed.
+  static std::uint64_t interactableVersion() { return interactableVersion_; }
+  void OnEnable() override { ++interactableVersion_; }
+  void OnDisable() override { ++interactableVersion_; }
   bool blocksRaycasts() const { return blocksRaycasts_; }
   void set_blocksRaycasts(bool blocks) { blocksRaycasts_ = blocks; }
   bool ignoreParentGroups() const { return ignoreParentGroups_; }
-  void set_ignoreParentGroups(bool ignore) { ignoreParentGroups_ = ignore; }
+  void set_ignoreParentGroups(bool ignore) {
+    if (ignore != ignoreParentGroups_) ++interactableVersion_;
+    ignoreParentGroups_ = ignore;
+  }
 
   bool IsRaycastLocationValid(Vector2) const override { return blocksRaycasts_; }
 
@@ -73,6 +85,7 @@ class CanvasGroup : public Behaviour, public ICanvasRaycastFilter {
   bool interactable_ = true;
   bool blocksRaycasts_ = true;
   bool ignoreParentGroups_ = false;
+  static inline std::uint64_t interactableVersion_ = 0;
 };
 
 }  // namespace engine::ui

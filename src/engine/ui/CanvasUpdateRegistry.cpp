@@ -12,90 +12,113 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutInterfaces.h"
 #include "engine/ui/LayoutRebuilder.h"
+#include "engine/ui/UITree.h"
 
 namespace engine::ui {
 namespace {
 
-void FindCanvases(GameObject& object, std::vector<Canvas*>& found) {
-  if (!object.activeInHierarchy()) return;
-  if (auto* canvas = object.GetComponent<Canvas>(); canvas && canvas->isActiveAndEnabled()) {
-    found.push_back(canvas);
-    return;
+void RunLayout(const UITree::CanvasNodes& tree) {
+  const auto& nodes = tree.nodes;
+  for (int axis : {0, 1}) {
+    // Inputs bottom-up (children before parents), then controllers top-down.
+    for (auto node = nodes.rbegin(); node != nodes.rend(); ++node)
+      for (const auto& element : node->elements)
+        if (element.enabled()) {
+          if (axis == 0)
+            element.item->CalculateLayoutInputHorizontal();
+          else
+            element.item->CalculateLayoutInputVertical();
+        }
+    for (const auto& node : nodes)
+      for (const auto* controllers : {&node.selfControllers, &node.groups})
+        for (const auto& controller : *controllers)
+          if (controller.enabled()) {
+            if (axis == 0)
+              controller.item->SetLayoutHorizontal();
+            else
+              controller.item->SetLayoutVertical();
+          }
   }
-  for (const auto& child : object.transform()->children()) FindCanvases(*child, found);
 }
 
-template <class Visit>
-void ForEachLive(GameObject& object, Visit visit) {
-  for (const auto& component : object.components()) {
-    if (component->destroyed()) continue;
-    if (auto* behaviour = dynamic_cast<Behaviour*>(component.get()); behaviour && !behaviour->isActiveAndEnabled())
-      continue;
-    visit(*component);
-  }
-}
-
-bool AnyLayoutChanged(GameObject& object) {
-  if (!object.activeInHierarchy()) return false;
-  bool changed = false;
-  ForEachLive(object, [&](Component& component) {
-    if (auto* watch = dynamic_cast<ILayoutWatch*>(&component); watch && watch->LayoutChanged()) changed = true;
-  });
-  if (changed) return true;
-  for (const auto& child : object.transform()->children())
-    if (AnyLayoutChanged(*child)) return true;
+bool AnyLayoutChanged(const UITree::CanvasNodes& tree) {
+  for (const auto& node : tree.nodes)
+    for (const auto& watch : node.watches)
+      if (watch.enabled() && watch.item->LayoutChanged()) return true;
   return false;
 }
 
-void MarkLayoutsDone(GameObject& object) {
-  if (!object.activeInHierarchy()) return;
-  ForEachLive(object, [](Component& component) {
-    if (auto* watch = dynamic_cast<ILayoutWatch*>(&component)) watch->LayoutDone();
-  });
-  for (const auto& child : object.transform()->children()) MarkLayoutsDone(*child);
+void MarkLayoutsDone(const UITree::CanvasNodes& tree) {
+  for (const auto& node : tree.nodes)
+    for (const auto& watch : node.watches)
+      if (watch.enabled()) watch.item->LayoutDone();
 }
 
-void UpdateGraphics(GameObject& object, const UIPlacement& placement, int& depth) {
-  if (!object.activeInHierarchy()) return;
-  for (const auto& component : object.components()) {
-    auto* graphic = dynamic_cast<Graphic*>(component.get());
-    if (graphic == nullptr || graphic->destroyed() || !graphic->isActiveAndEnabled()) continue;
-    graphic->UpdateGeometry(placement);
-    graphic->set_depth(++depth);
+// Places every object (again only where it or an ancestor moved) and lets
+// each enabled graphic build or map its mesh when it needs to.
+void UpdateGraphics(const UITree::CanvasNodes& tree, std::vector<char>& moved, int& depth) {
+  const auto& nodes = tree.nodes;
+  moved.assign(nodes.size(), 0);
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    const auto& node = nodes[i];
+    LocalPlacement local = LocalPlacement::Of(*node.transform, node.rect);
+    bool parentMoved = node.parent < 0 || moved[static_cast<std::size_t>(node.parent)];
+    if (!node.placed || parentMoved || !(local == node.local)) {
+      UIPlacement placement = node.parent < 0 ? PlacementOf(*node.transform)
+                                              : PlaceChild(nodes[static_cast<std::size_t>(node.parent)].placement,
+                                                           *node.transform, node.rect);
+      moved[i] = !node.placed || !(placement.rect == node.placement.rect) ||
+                 !(placement.toCanvas == node.placement.toCanvas);
+      node.placement = placement;
+      node.local = local;
+      node.placed = true;
+    }
+    for (Graphic* graphic : node.graphics) {
+      if (graphic->destroyed() || !graphic->enabled()) continue;
+      if (moved[i] || graphic->NeedsUpdate()) graphic->UpdateGeometry(node.placement);
+      graphic->set_depth(++depth);
+    }
   }
-  for (const auto& child : object.transform()->children())
-    UpdateGraphics(*child, PlaceChild(placement, *child->transform()), depth);
+}
+
+// The trees of the enabled root canvases, ascending sortOrder, ties in root order.
+std::vector<const UITree::CanvasNodes*> SortedTrees() {
+  std::vector<const UITree::CanvasNodes*> sorted;
+  for (const auto& tree : UITree::Current())
+    if (!tree.canvas->destroyed() && tree.canvas->enabled()) sorted.push_back(&tree);
+  std::stable_sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) {
+    return a->canvas->sortOrder() < b->canvas->sortOrder();
+  });
+  return sorted;
 }
 
 }  // namespace
 
 std::vector<Canvas*> CanvasUpdateRegistry::RootCanvases() {
   std::vector<Canvas*> canvases;
-  auto roots = SceneManager::Roots();
-  for (auto& root : roots) FindCanvases(*root, canvases);
-  std::stable_sort(canvases.begin(), canvases.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortOrder() < b->sortOrder(); });
+  for (const auto* tree : SortedTrees()) canvases.push_back(tree->canvas);
   return canvases;
 }
 
 void CanvasUpdateRegistry::PerformUpdate() {
-  auto canvases = RootCanvases();
-  for (Canvas* canvas : canvases)
-    if (canvas->FitToScreen(Screen::width(), Screen::height())) layoutDirty_ = true;
+  auto trees = SortedTrees();
+  for (const auto* tree : trees)
+    if (tree->canvas->FitToScreen(Screen::width(), Screen::height())) layoutDirty_ = true;
   if (!layoutDirty_)
-    for (Canvas* canvas : canvases)
-      if (AnyLayoutChanged(*canvas->gameObject())) {
+    for (const auto* tree : trees)
+      if (AnyLayoutChanged(*tree)) {
         layoutDirty_ = true;
         break;
       }
   if (layoutDirty_) {
-    for (Canvas* canvas : canvases) LayoutRebuilder::Rebuild(*canvas->transform());
-    for (Canvas* canvas : canvases) MarkLayoutsDone(*canvas->gameObject());
+    for (const auto* tree : trees) RunLayout(*tree);
+    for (const auto* tree : trees) MarkLayoutsDone(*tree);
     layoutDirty_ = false;
     ++layoutRebuildCount_;
   }
+  static std::vector<char> moved;
   int depth = 0;
-  for (Canvas* canvas : canvases) UpdateGraphics(*canvas->gameObject(), PlacementOf(*canvas->transform()), depth);
+  for (const auto* tree : trees) UpdateGraphics(*tree, moved, depth);
   Font::ApplyChangedAtlases();
 }
 

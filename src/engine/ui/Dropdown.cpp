@@ -134,8 +134,18 @@ void Dropdown::Show() {
     auto* clicks = item->AddComponent<DropdownItem>();
     clicks->owner = owner;
     clicks->index = static_cast<int>(i);
+    float textLeft = 10;
+    if (options[i].image) {
+      auto picture = GameObject::Create("Item Image", item->transform(), true);
+      Place(*picture->rectTransform(), {0, 0}, {0, 1}, {0, 0.5f}, {4, 0}, {rowHeight - 8, -8});
+      auto* image = picture->AddComponent<Image>();
+      image->set_sprite(options[i].image);
+      image->set_preserveAspect(true);
+      image->set_raycastTarget(false);
+      textLeft += rowHeight;
+    }
     auto label = GameObject::Create("Item Label", item->transform(), true);
-    Place(*label->rectTransform(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {-20, 0});
+    Place(*label->rectTransform(), {0, 0}, {1, 1}, {0, 0.5f}, {textLeft, 0}, {-textLeft - 10, 0});
     auto* text = label->AddComponent<Text>();
     text->set_raycastTarget(false);
     text->set_color({0.2f, 0.2f, 0.2f, 1});

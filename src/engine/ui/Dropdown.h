@@ -14,9 +14,11 @@ class Text;
 class Image;
 
 // A button that shows its chosen option (caption text and image) and, when
-// clicked or submitted, opens a list of every option below itself, drawn over
-// the rest of its canvas, with a blocker behind it: a tap on an option
-// chooses it and closes the list, a tap elsewhere (or cancel) just closes it.
+// clicked or submitted, opens a list of every option (its image, then its
+// text) below itself, drawn over the rest of its canvas, with a blocker
+// behind it: a tap on an option chooses it and closes the list, a tap
+// elsewhere (or cancel) just closes it. The list's objects are children of
+// the root canvas named "Blocker" and "Dropdown List".
 class Dropdown : public Selectable, public IPointerClickHandler, public ISubmitHandler, public ICancelHandler {
  public:
   struct OptionData {

@@ -192,8 +192,15 @@ GameObject* EventSystem::currentSelectedGameObject() {
 }
 
 void EventSystem::SetSelectedGameObject(GameObject* selected, const std::shared_ptr<BaseEventData>& data) {
+  // A Select or Deselect handler that selects again is ignored (it would recurse).
+  static bool selecting = false;
+  if (selecting) return;
   GameObject* previous = currentSelectedGameObject();
   if (previous == selected) return;
+  selecting = true;
+  struct Done {
+    ~Done() { selecting = false; }
+  } done;
   auto event = data ? data : std::make_shared<BaseEventData>();
   Selected().reset();
   if (previous) Execute(previous, EventTriggerType::Deselect, event);

@@ -39,7 +39,7 @@ class EventSystem {
 
   // The selected object: it receives UpdateSelected every frame, and Submit,
   // Cancel and Move from keys. Selecting sends Deselect to the old one and
-  // Select to the new one.
+  // Select to the new one; a selection made from inside those is ignored.
   static GameObject* currentSelectedGameObject();
   static void SetSelectedGameObject(GameObject* selected, const std::shared_ptr<BaseEventData>& data = nullptr);
   // Pixels a pressed pointer must move before a drag begins.

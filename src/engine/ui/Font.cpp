@@ -43,14 +43,15 @@ FT_Face OpenFace(const std::filesystem::path& file, std::string_view family) {
   return nullptr;
 }
 
+// Both outlive every font and text, also during the process's exit.
 std::vector<Font*>& LiveFonts() {
-  static std::vector<Font*> fonts;
-  return fonts;
+  static auto* fonts = new std::vector<Font*>;
+  return *fonts;
 }
 
 std::map<int, Font::RebuiltListener>& RebuiltListeners() {
-  static std::map<int, Font::RebuiltListener> listeners;
-  return listeners;
+  static auto* listeners = new std::map<int, Font::RebuiltListener>;
+  return *listeners;
 }
 
 bool IsBold(FontStyle style) { return style == FontStyle::Bold || style == FontStyle::BoldAndItalic; }
@@ -89,7 +90,9 @@ struct Font::Impl {
 };
 
 std::shared_ptr<Font> Font::GetDefault() {
-  static std::shared_ptr<Font> font;
+  // Kept for the whole process: texts may still hold it while statics go away.
+  static auto* kept = new std::shared_ptr<Font>;
+  std::shared_ptr<Font>& font = *kept;
   if (font) return font;
   if (!std::filesystem::exists(kDefaultFontFile))
     throw FontError(std::string("default font missing: ") + kDefaultFontFile +
@@ -257,7 +260,7 @@ void Font::NotifyRebuilt() {
 
 const AtlasGlyph* Font::Glyph(std::uint32_t glyph, int size, FontStyle style) {
   size = std::clamp(size, 1, kMaxPixelSize);
-  GlyphKey key{glyph, size, static_cast<int>(style)};
+  std::uint64_t key = GlyphKey(glyph, size, style);
   if (auto it = glyphs_.find(key); it != glyphs_.end()) return &it->second;
   AtlasGlyph placed;
   std::vector<std::uint8_t> bitmap;
@@ -284,7 +287,7 @@ void Font::RequestCharactersInTexture(std::u32string_view characters, int size, 
 bool Font::GetCharacterInfo(char32_t ch, CharacterInfo& info, int size, FontStyle style) const {
   size = std::clamp(size, 1, kMaxPixelSize);
   std::uint32_t glyph = FT_Get_Char_Index(impl_->FaceFor(style), ch);
-  auto it = glyphs_.find({glyph, size, static_cast<int>(style)});
+  auto it = glyphs_.find(GlyphKey(glyph, size, style));
   if (it == glyphs_.end()) return false;
   const AtlasGlyph& g = it->second;
   info.index = ch;

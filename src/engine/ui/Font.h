@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
-#include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/Math.h"
@@ -125,7 +125,11 @@ class Font : public Object {
  private:
   struct Impl;
   explicit Font(std::unique_ptr<Impl> impl, std::string name);
-  using GlyphKey = std::tuple<std::uint32_t, int, int>;  // glyph, size, style
+  // Glyph id, pixel size and style in one key.
+  static std::uint64_t GlyphKey(std::uint32_t glyph, int size, FontStyle style) {
+    return static_cast<std::uint64_t>(glyph) << 32 | static_cast<std::uint64_t>(size) << 8 |
+           static_cast<std::uint64_t>(style);
+  }
   bool Place(int width, int height, int& x, int& y);
   void Rasterise(std::uint32_t glyph, int size, FontStyle style, AtlasGlyph& out, std::vector<std::uint8_t>& bitmap);
   void Blit(const AtlasGlyph& glyph, const std::vector<std::uint8_t>& bitmap);
@@ -141,7 +145,7 @@ class Font : public Object {
   int shelfX_ = 0, shelfY_ = 0, shelfHeight_ = 0;
   bool changed_ = true;
   std::uint64_t rebuildCount_ = 0;
-  std::map<GlyphKey, AtlasGlyph> glyphs_;
+  std::unordered_map<std::uint64_t, AtlasGlyph> glyphs_;
 };
 
 }  // namespace engine::ui

@@ -12,7 +12,7 @@
 namespace engine::ui {
 
 Color32 Graphic::ToColor32(Color c) {
-  auto byte = [](float v) { return static_cast<unsigned char>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); };
+  auto byte = [](float v) { return static_cast<unsigned char>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
   return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
 }
 
@@ -71,25 +71,36 @@ void Graphic::OnPopulateMesh(VertexHelper& vh, const Rect& rect) {
 }
 
 void Graphic::BuildLocalMesh(const Rect& rect) {
-  OnRectChanged(rect);
   builder_.Clear();
   OnPopulateMesh(builder_, rect);
-  if (GameObject* object = gameObject())
-    for (BaseMeshEffect* effect : object->GetComponents<BaseMeshEffect>())
-      if (effect->isActiveAndEnabled()) FrameLoop::Guarded([&] { effect->ModifyMesh(builder_); }, "mesh effect");
-  builder_.FillMesh(localMesh_);
+  for (BaseMeshEffect* effect : MeshEffects())
+    if (!effect->destroyed() && effect->isActiveAndEnabled())
+      FrameLoop::Guarded([&] { effect->ModifyMesh(builder_); }, "mesh effect");
   ++meshRebuildCount_;
 }
 
+const std::vector<BaseMeshEffect*>& Graphic::MeshEffects() {
+  // The effects on the object change only with its components.
+  if (effectsGeneration_ != Object::lifecycleGeneration()) {
+    effects_.clear();
+    if (GameObject* object = gameObject())
+      for (const auto& component : object->components())
+        if (auto* effect = dynamic_cast<BaseMeshEffect*>(component.get())) effects_.push_back(effect);
+    effectsGeneration_ = Object::lifecycleGeneration();
+  }
+  return effects_;
+}
+
 void Graphic::MapToCanvas() {
-  mesh_.indices = localMesh_.indices;
-  mesh_.vertices.resize(localMesh_.vertices.size());
+  const auto& localVertices = builder_.vertices();
+  mesh_.indices = builder_.indices();
+  mesh_.vertices.resize(localVertices.size());
   const UIAffine& map = placement_.toCanvas;
   bool tinted = !(tint_ == Color{1, 1, 1, 1});
   Color32 tint = ToColor32(tint_);
   auto scale = [](unsigned char c, unsigned char t) { return static_cast<unsigned char>((c * t + 127) / 255); };
-  for (std::size_t i = 0; i < localMesh_.vertices.size(); ++i) {
-    const UIVertex& local = localMesh_.vertices[i];
+  for (std::size_t i = 0; i < localVertices.size(); ++i) {
+    const UIVertex& local = localVertices[i];
     UIVertex& placed = mesh_.vertices[i];
     placed = local;
     Vector2 p = map.Apply({local.position.x, local.position.y});

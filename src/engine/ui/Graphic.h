@@ -20,6 +20,7 @@ class RectTransform;
 namespace engine::ui {
 
 class Canvas;
+class BaseMeshEffect;
 
 // A component that may veto a ray cast at a point of the canvas (screen
 // pixels, origin at the bottom left): canvas groups, masks, and widgets with
@@ -67,6 +68,8 @@ class Graphic : public Behaviour {
   // Builds (when dirty or resized) and maps the mesh for this placement;
   // true when the mesh was built again.
   bool UpdateGeometry(const UIPlacement& placement);
+  // Whether UpdateGeometry has work even where the graphic did not move.
+  bool NeedsUpdate() const { return verticesDirty_ || tintChanged_ || !built_; }
   const UIPlacement& placement() const { return placement_; }
   // Number of mesh builds by all graphics since the process started.
   static std::uint64_t meshRebuildCount() { return meshRebuildCount_; }
@@ -93,11 +96,10 @@ class Graphic : public Behaviour {
   // Fills the vertex builder with this graphic's shape in its rectangle
   // (local space, relative to the pivot). The default is one quad of the colour.
   virtual void OnPopulateMesh(VertexHelper& vh, const Rect& rect);
-  // Called before the mesh is built, with the rectangle it is built for.
-  virtual void OnRectChanged(const Rect& /*rect*/) {}
 
  private:
   void BuildLocalMesh(const Rect& rect);
+  const std::vector<BaseMeshEffect*>& MeshEffects();
   void MapToCanvas();
 
   Color color_{1, 1, 1, 1};
@@ -110,9 +112,10 @@ class Graphic : public Behaviour {
   Color tint_{1, 1, 1, 1};
   int depth_ = 0;
   UIPlacement placement_;
-  UIMesh localMesh_;
   UIMesh mesh_;
-  VertexHelper builder_;
+  VertexHelper builder_;  // holds the mesh as built, in local space
+  std::vector<BaseMeshEffect*> effects_;
+  std::uint64_t effectsGeneration_ = ~0ull;
   std::vector<std::function<void()>> dirtyVerticesCallbacks_;
   static inline std::uint64_t meshRebuildCount_ = 0;
 };

@@ -8,6 +8,14 @@ namespace {
 
 int CeilDiv(int a, int b) { return b <= 0 ? a : (a + b - 1) / b; }
 
+// How many cells of this pitch fit in the room (at least one).
+int CellsThatFit(float room, float cell, float spacing) {
+  float pitch = cell + spacing;
+  if (!(pitch > 0)) return 1;
+  float fit = std::floor((room + spacing + 0.001f) / pitch);
+  return fit >= 1 && fit < 1e6f ? static_cast<int>(fit) : 1;
+}
+
 }  // namespace
 
 std::uint64_t GridLayoutGroup::SettingsHash() const {
@@ -42,8 +50,7 @@ void GridLayoutGroup::CalculateLayoutInputVertical() {
     rows = fixed;
   } else {
     float width = RectSize(0);
-    int columns = std::max(1, static_cast<int>(std::floor((width - padding.horizontal() + spacing.x + 0.001f) /
-                                                          (cellSize.x + spacing.x))));
+    int columns = CellsThatFit(width - static_cast<float>(padding.horizontal()), cellSize.x, spacing.x);
     rows = CeilDiv(count(), columns);
   }
   float height = static_cast<float>(padding.vertical()) + (cellSize.y + spacing.y) * rows - spacing.y;
@@ -68,10 +75,8 @@ void GridLayoutGroup::SetCellsAlongAxis(int axis) {
     cellsY = fixed;
     cellsX = CeilDiv(n, cellsY);
   } else {
-    cellsX = std::max(1, static_cast<int>(std::floor((width - padding.horizontal() + spacing.x + 0.001f) /
-                                                     (cellSize.x + spacing.x))));
-    cellsY = std::max(1, static_cast<int>(std::floor((height - padding.vertical() + spacing.y + 0.001f) /
-                                                     (cellSize.y + spacing.y))));
+    cellsX = CellsThatFit(width - static_cast<float>(padding.horizontal()), cellSize.x, spacing.x);
+    cellsY = CellsThatFit(height - static_cast<float>(padding.vertical()), cellSize.y, spacing.y);
   }
   int cornerX = static_cast<int>(startCorner) % 2;
   int cornerY = static_cast<int>(startCorner) / 2;

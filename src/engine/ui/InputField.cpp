@@ -6,6 +6,7 @@
 #include "engine/GameObject.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/InputFieldCaret.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextMarkup.h"
 
@@ -119,7 +120,14 @@ void InputField::Changed() {
   Notify(onValueChanged_, text_, "input field value listener");
 }
 
+InputFieldCaret* InputField::caret() const { return Lock<InputFieldCaret>(caretGraphic_); }
+
+void InputField::MarkCaretDirty() {
+  if (InputFieldCaret* shown = caret()) shown->SetVerticesDirty();
+}
+
 void InputField::UpdateLabel() {
+  MarkCaretDirty();
   if (Text* label = textComponent()) {
     bool masked = contentType_ == ContentType::Password || contentType_ == ContentType::Pin;
     label->set_supportRichText(false);
@@ -128,11 +136,15 @@ void InputField::UpdateLabel() {
   if (Graphic* hint = placeholder()) hint->set_enabled(chars_.empty());
 }
 
-void InputField::set_caretPosition(int position) { caret_ = anchor_ = std::clamp(position, 0, Length()); }
+void InputField::set_caretPosition(int position) {
+  caret_ = anchor_ = std::clamp(position, 0, Length());
+  MarkCaretDirty();
+}
 
 void InputField::SelectAll() {
   anchor_ = 0;
   caret_ = Length();
+  MarkCaretDirty();
 }
 
 bool InputField::DeleteSelection() {
@@ -162,12 +174,29 @@ void InputField::ActivateInputField() {
   focused_ = true;
   originalText_ = text_;
   caret_ = anchor_ = Length();
+  Text* label = textComponent();
+  if (caret() == nullptr && label != nullptr) {
+    auto object = GameObject::Create("Caret", label->transform(), true);
+    RectTransform* rect = object->rectTransform();
+    rect->set_anchorMin({0, 0});
+    rect->set_anchorMax({1, 1});
+    rect->set_pivot(label->rectTransform()->pivot());
+    rect->set_anchoredPosition({0, 0});
+    rect->set_sizeDelta({0, 0});
+    auto* shown = object->AddComponent<InputFieldCaret>();
+    shown->set_color(label->color());
+    shown->set_raycastTarget(false);
+    shown->set_field(this);
+    caretGraphic_ = object->SharedComponent(shown);
+  }
+  MarkCaretDirty();
 }
 
 void InputField::DeactivateInputField() {
   if (!focused_) return;
   focused_ = false;
   anchor_ = caret_;
+  MarkCaretDirty();
   Notify(onEndEdit_, text_, "input field end-edit listener");
 }
 
@@ -178,6 +207,7 @@ bool InputField::OnKey(const std::string& key) {
   auto moveTo = [&](int position) {
     caret_ = std::clamp(position, 0, Length());
     if (!shift) anchor_ = caret_;
+    MarkCaretDirty();
   };
   if (base == "backspace") {
     if (!DeleteSelection()) {

@@ -12,6 +12,7 @@ namespace engine::ui {
 
 class Text;
 class Graphic;
+class InputFieldCaret;
 
 // An editable text. Selecting it starts editing (caret at the end);
 // keyboard text is inserted at the caret (replacing the selection) as the
@@ -21,7 +22,8 @@ class Graphic;
 // return ends editing in a single-line field (a new line in MultiLineNewline),
 // escape restores the text editing began with. Deselecting ends editing.
 // The text widget shows the text (masked with asteriskChar for passwords),
-// the placeholder shows while the text is empty. Positions count characters
+// the placeholder shows while the text is empty; while editing, a child
+// "Caret" of the text widget shows the caret and the selection. Positions count characters
 // (code points), not bytes.
 class InputField : public Selectable,
                    public IKeyboardInputHandler,
@@ -86,6 +88,9 @@ class InputField : public Selectable,
   bool DeleteSelection();
   void Changed();
   void UpdateLabel();
+  // The caret graphic over the text (made on first focus) must show the caret again.
+  void MarkCaretDirty();
+  InputFieldCaret* caret() const;
   char32_t Validate(const std::u32string& text, int position, char32_t character) const;
   int Length() const { return static_cast<int>(chars_.size()); }
 
@@ -94,7 +99,7 @@ class InputField : public Selectable,
   int characterLimit_ = 0;
   ContentType contentType_ = ContentType::Standard;
   LineType lineType_ = LineType::SingleLine;
-  std::weak_ptr<Component> textComponent_, placeholder_;
+  std::weak_ptr<Component> textComponent_, placeholder_, caretGraphic_;
   bool focused_ = false;
   int caret_ = 0, anchor_ = 0;
   std::string originalText_;

@@ -6,13 +6,33 @@
 
 namespace engine::ui {
 
-void LayoutGroup::CalculateLayoutInputHorizontal() {
-  rectChildren_.clear();
+void LayoutGroup::RefreshChildren() {
+  // Children with rectangles, and what could tell each to ignore layout;
+  // known again only when the hierarchy or components change.
+  if (childrenGeneration_ == Object::lifecycleGeneration()) return;
+  candidates_.clear();
   for (const auto& child : transform()->children()) {
-    if (!child->activeInHierarchy()) continue;
+    if (!child->activeSelf()) continue;
     RectTransform* rect = child->rectTransform();
-    if (rect == nullptr || LayoutUtility::IgnoresLayout(*rect)) continue;
-    rectChildren_.push_back(rect);
+    if (rect == nullptr) continue;
+    Candidate candidate{rect, {}};
+    for (const auto& component : child->components())
+      if (auto* ignorer = dynamic_cast<const ILayoutIgnorer*>(component.get()))
+        candidate.ignorers.push_back({ignorer, dynamic_cast<const Behaviour*>(component.get())});
+    candidates_.push_back(std::move(candidate));
+  }
+  childrenGeneration_ = Object::lifecycleGeneration();
+}
+
+void LayoutGroup::CalculateLayoutInputHorizontal() {
+  RefreshChildren();
+  rectChildren_.clear();
+  for (const Candidate& candidate : candidates_) {
+    bool ignored = false;
+    for (const auto& [ignorer, behaviour] : candidate.ignorers)
+      if ((behaviour == nullptr || (!behaviour->destroyed() && behaviour->enabled())) && ignorer->ignoreLayout())
+        ignored = true;
+    if (!ignored) rectChildren_.push_back(candidate.rect);
   }
 }
 
@@ -69,22 +89,27 @@ std::uint64_t LayoutGroup::SettingsHash() const {
   return hash.value();
 }
 
+// What the last layout depended on besides the hierarchy: the settings, the
+// group's size and its children's sizes. Children joining, leaving or
+// switching on and off change the engine's lifecycle generation instead,
+// which also keeps the remembered children valid.
 std::uint64_t LayoutGroup::Signature() const {
   LayoutHash hash;
   hash.Add(SettingsHash());
   Rect own = rectTransform().rect();
   hash.Add(own.width).Add(own.height);
-  for (const auto& child : transform()->children()) {
-    if (!child->activeInHierarchy()) continue;
-    const GameObject* object = child.get();
-    hash.Add(object);
-    if (RectTransform* rect = child->rectTransform()) hash.Add(rect->sizeDelta());
-  }
+  for (const RectTransform* child : rectChildren_) hash.Add(child->sizeDelta());
   return hash.value();
 }
 
-bool LayoutGroup::LayoutChanged() const { return Signature() != laidOut_; }
-void LayoutGroup::LayoutDone() { laidOut_ = Signature(); }
+bool LayoutGroup::LayoutChanged() const {
+  return laidOutGeneration_ != Object::lifecycleGeneration() || Signature() != laidOut_;
+}
+
+void LayoutGroup::LayoutDone() {
+  laidOut_ = Signature();
+  laidOutGeneration_ = Object::lifecycleGeneration();
+}
 void LayoutGroup::OnEnable() { CanvasUpdateRegistry::MarkLayoutDirty(); }
 void LayoutGroup::OnDisable() { CanvasUpdateRegistry::MarkLayoutDirty(); }
 

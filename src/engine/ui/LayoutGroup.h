@@ -1,6 +1,8 @@
 #pragma once
 
 #include <array>
+#include <cstring>
+#include <type_traits>
 #include <cstdint>
 #include <vector>
 
@@ -53,10 +55,18 @@ class LayoutGroup : public Behaviour, public ILayoutElement, public ILayoutGroup
 
  private:
   std::uint64_t Signature() const;
+  void RefreshChildren();
 
+  struct Candidate {
+    RectTransform* rect;
+    std::vector<std::pair<const ILayoutIgnorer*, const Behaviour*>> ignorers;
+  };
+  std::vector<Candidate> candidates_;
+  std::uint64_t childrenGeneration_ = ~0ull;
   std::vector<RectTransform*> rectChildren_;
   std::array<float, 2> totalMin_{}, totalPreferred_{}, totalFlexible_{};
   std::uint64_t laidOut_ = 0;
+  std::uint64_t laidOutGeneration_ = 0;  // the engine's lifecycle generation at the last layout
 };
 
 // FNV-1a over the bytes of plain values (change detection, not security).
@@ -64,8 +74,15 @@ class LayoutHash {
  public:
   template <class T>
   LayoutHash& Add(const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
     const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
-    for (std::size_t i = 0; i < sizeof(T); ++i) hash_ = (hash_ ^ bytes[i]) * 1099511628211ull;
+    std::size_t i = 0;
+    for (; i + 4 <= sizeof(T); i += 4) {
+      std::uint32_t word;
+      std::memcpy(&word, bytes + i, 4);
+      hash_ = (hash_ ^ word) * 1099511628211ull;
+    }
+    for (; i < sizeof(T); ++i) hash_ = (hash_ ^ bytes[i]) * 1099511628211ull;
     return *this;
   }
   std::uint64_t value() const { return hash_; }

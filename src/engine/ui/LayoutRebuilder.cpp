@@ -7,51 +7,47 @@
 namespace engine::ui {
 namespace {
 
-template <class T>
-std::vector<T*> Live(const GameObject& object) {
-  std::vector<T*> found;
+// Calls visit for every enabled component of type T on object (an object
+// the walk knows to be active).
+template <class T, class Visit>
+void ForEachEnabled(const GameObject& object, Visit visit) {
   for (const auto& component : object.components()) {
     auto* typed = dynamic_cast<T*>(component.get());
     if (typed == nullptr || component->destroyed()) continue;
-    if (auto* behaviour = dynamic_cast<Behaviour*>(component.get()); behaviour && !behaviour->isActiveAndEnabled())
-      continue;
-    found.push_back(typed);
+    if (auto* behaviour = dynamic_cast<Behaviour*>(component.get()); behaviour && !behaviour->enabled()) continue;
+    visit(typed);
   }
-  return found;
 }
 
 void CalculateInputs(Transform& node, int axis) {
-  GameObject& object = *node.gameObject();
-  if (!object.activeInHierarchy()) return;
-  for (const auto& child : node.children()) CalculateInputs(*child->transform(), axis);
-  for (ILayoutElement* element : Live<ILayoutElement>(object)) {
+  for (const auto& child : node.children())
+    if (child->activeSelf()) CalculateInputs(*child->transform(), axis);
+  ForEachEnabled<ILayoutElement>(*node.gameObject(), [axis](ILayoutElement* element) {
     if (axis == 0)
       element->CalculateLayoutInputHorizontal();
     else
       element->CalculateLayoutInputVertical();
-  }
+  });
 }
 
 void SetLayouts(Transform& node, int axis) {
-  GameObject& object = *node.gameObject();
-  if (!object.activeInHierarchy()) return;
-  auto controllers = Live<ILayoutController>(object);
   auto apply = [axis](ILayoutController* controller) {
     if (axis == 0)
       controller->SetLayoutHorizontal();
     else
       controller->SetLayoutVertical();
   };
-  for (ILayoutController* controller : controllers)
-    if (dynamic_cast<ILayoutSelfController*>(controller)) apply(controller);
-  for (ILayoutController* controller : controllers)
-    if (!dynamic_cast<ILayoutSelfController*>(controller)) apply(controller);
-  for (const auto& child : node.children()) SetLayouts(*child->transform(), axis);
+  const GameObject& object = *node.gameObject();
+  ForEachEnabled<ILayoutSelfController>(object, apply);
+  ForEachEnabled<ILayoutGroup>(object, apply);
+  for (const auto& child : node.children())
+    if (child->activeSelf()) SetLayouts(*child->transform(), axis);
 }
 
 }  // namespace
 
 void LayoutRebuilder::Rebuild(Transform& root) {
+  if (!root.gameObject()->activeInHierarchy()) return;
   for (int axis : {0, 1}) {
     CalculateInputs(root, axis);
     SetLayouts(root, axis);

@@ -16,7 +16,7 @@ float LayoutProperty(const RectTransform& rect, Read read, float fallback) {
   for (const auto& component : rect.gameObject()->components()) {
     auto* element = dynamic_cast<ILayoutElement*>(component.get());
     if (element == nullptr || component->destroyed()) continue;
-    if (auto* behaviour = dynamic_cast<Behaviour*>(component.get()); behaviour && !behaviour->isActiveAndEnabled())
+    if (auto* behaviour = dynamic_cast<Behaviour*>(component.get()); behaviour && !behaviour->enabled())
       continue;
     float candidate = read(*element);
     if (candidate < 0) continue;
@@ -53,7 +53,7 @@ bool LayoutUtility::IgnoresLayout(const RectTransform& rect) {
   for (const auto& component : rect.gameObject()->components()) {
     auto* ignorer = dynamic_cast<ILayoutIgnorer*>(component.get());
     if (ignorer == nullptr || component->destroyed()) continue;
-    if (auto* behaviour = dynamic_cast<Behaviour*>(component.get()); behaviour && !behaviour->isActiveAndEnabled())
+    if (auto* behaviour = dynamic_cast<Behaviour*>(component.get()); behaviour && !behaviour->enabled())
       continue;
     if (ignorer->ignoreLayout()) return true;
   }

@@ -4,7 +4,7 @@
 
 namespace engine::ui {
 
-// The sizes the layout elements of an object ask for: for each size the
+// The sizes the enabled layout elements of an (active) object ask for: for each size the
 // element with the highest priority that gives one (not negative) decides;
 // the preferred size is never below the minimum.
 class LayoutUtility {

@@ -101,7 +101,13 @@ void Selectable::OnDisable() {
     graphic->set_tintColor({1, 1, 1, 1});
 }
 
-// A canvas group above may change interactivity without telling us.
-void Selectable::Update() { EvaluateAndTransitionToSelectionState(); }
+// A canvas group above may change interactivity without telling us: look
+// again when a group or the hierarchy changed.
+void Selectable::Update() {
+  std::pair<std::uint64_t, std::uint64_t> now{CanvasGroup::interactableVersion(), Object::lifecycleGeneration()};
+  if (now == groupsSeen_) return;
+  groupsSeen_ = now;
+  EvaluateAndTransitionToSelectionState();
+}
 
 }  // namespace engine::ui

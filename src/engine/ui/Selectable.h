@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "engine/Component.h"
 #include "engine/Math.h"
@@ -75,6 +77,7 @@ class Selectable : public Behaviour,
   bool hasSelection_ = false;
   std::weak_ptr<Component> targetGraphic_;
   SelectionState applied_ = SelectionState::Normal;
+  std::pair<std::uint64_t, std::uint64_t> groupsSeen_{~0ull, ~0ull};
   bool appliedOnce_ = false;
 };
 

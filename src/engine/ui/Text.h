@@ -58,7 +58,6 @@ class Text : public Graphic, public ILayoutElement {
   float minHeight() const override { return 0; }
   float flexibleWidth() const override { return -1; }
   float flexibleHeight() const override { return -1; }
-  void CalculateLayoutInputHorizontal() override { preferredValid_ = false; }
 
  protected:
   void OnPopulateMesh(VertexHelper& vh, const Rect& rect) override;

@@ -215,6 +215,7 @@ void TextGenerator::Emit(const Layout& layout, const std::vector<MarkedCharacter
       const MarkedCharacter& c = chars[i];
       Color32 colour = c.color ? Multiply(base, *c.color) : base;
       float penX = left + p.x;
+      characters_.push_back({{penX, blockTop + line.top}, p.advance});
       UIVertex v{{penX, baseline, 0}, colour, {}, {}};
       std::array<UIVertex, 4> quad = {v, v, v, v};
       if (c.quadSize > 0) {
@@ -243,6 +244,7 @@ void TextGenerator::Emit(const Layout& layout, const std::vector<MarkedCharacter
 bool TextGenerator::Populate(std::string_view text, const TextGenerationSettings& settings) {
   verts_.clear();
   lines_.clear();
+  characters_.clear();
   characterCount_ = 0;
   if (!settings.font) return false;
   auto chars = TextMarkup::Parse(text, settings.richText);

@@ -32,6 +32,13 @@ struct TextGenerationSettings {
   Rect rect;  // the box the text is laid out in, in its graphic's local space
 };
 
+// Where a laid-out character's pen stands: x at the pen, y at the top of its
+// line, and how far it advances.
+struct UICharInfo {
+  Vector2 cursorPos;
+  float charWidth = 0;
+};
+
 // One laid-out line: the index of its first character (of the text as given,
 // mark-up included), its height and the y of its top.
 struct UILineInfo {
@@ -56,6 +63,8 @@ class TextGenerator {
 
   const std::vector<UIVertex>& verts() const { return verts_; }
   const std::vector<UILineInfo>& lines() const { return lines_; }
+  // One per character that got vertices.
+  const std::vector<UICharInfo>& characters() const { return characters_; }
   int characterCount() const { return characterCount_; }
   // Characters that got vertices (the rest were cut off).
   int characterCountVisible() const { return static_cast<int>(verts_.size() / 4); }
@@ -73,6 +82,7 @@ class TextGenerator {
 
   std::vector<UIVertex> verts_;
   std::vector<UILineInfo> lines_;
+  std::vector<UICharInfo> characters_;
   int characterCount_ = 0;
   int fontSizeUsed_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 #include <utility>
 
 namespace engine::ui {
@@ -46,7 +47,8 @@ std::string Ascii(std::u32string_view text) {
 std::optional<float> ParseNumber(std::string_view text) {
   float value = 0;
   auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (error != std::errc() || end != text.data() + text.size() || value < 0) return std::nullopt;
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value) || value < 0)
+    return std::nullopt;
   return value;
 }
 
@@ -162,7 +164,8 @@ std::vector<MarkedCharacter> TextMarkup::Parse(std::string_view utf8, bool richT
     else if (body == "/material" || StartsWith(tag, "<material=")) {}
     else if (StartsWith(tag, "<size=")) {
       auto size = ParseNumber(body.substr(5));
-      if (size && *size >= 1) sizes.push_back(static_cast<int>(*size)); else known = false;
+      if (size && *size >= 1) sizes.push_back(static_cast<int>(std::min(*size, static_cast<float>(Font::kMaxPixelSize))));
+      else known = false;
     } else if (StartsWith(tag, "<color=")) {
       auto color = ParseColor(body.substr(6));
       if (color) colors.push_back(*color); else known = false;

@@ -17,10 +17,32 @@ Rect UIPlacement::CanvasBounds() const {
   return {minX, minY, maxX - minX, maxY - minY};
 }
 
+LocalPlacement LocalPlacement::Of(const Transform& transform, const RectTransform* rect) {
+  LocalPlacement local;
+  if (rect != nullptr) {
+    local.anchorMin = rect->anchorMin();
+    local.anchorMax = rect->anchorMax();
+    local.pivot = rect->pivot();
+    local.anchoredPosition = rect->anchoredPosition();
+    local.sizeDelta = rect->sizeDelta();
+  } else {
+    Vector3 position = transform.localPosition();
+    local.position = {position.x, position.y};
+  }
+  Vector3 scale = transform.localScale();
+  local.scale = {scale.x, scale.y};
+  local.angle = transform.localEulerAngles().z;
+  return local;
+}
+
 UIPlacement PlaceChild(const UIPlacement& parent, const Transform& child) {
+  return PlaceChild(parent, child, dynamic_cast<const RectTransform*>(&child));
+}
+
+UIPlacement PlaceChild(const UIPlacement& parent, const Transform& child, const RectTransform* rect) {
   UIPlacement placed;
   Vector2 position;
-  if (const auto* rect = dynamic_cast<const RectTransform*>(&child)) {
+  if (rect != nullptr) {
     Rect pr = parent.rect;
     Vector2 aMin = rect->anchorMin(), aMax = rect->anchorMax(), pivot = rect->pivot(), size = rect->sizeDelta();
     float width = pr.width * (aMax.x - aMin.x) + size.x;

@@ -18,7 +18,7 @@ struct UIAffine {
   // This map followed by a child's local placement (position, rotation about z, scale).
   UIAffine Then(Vector2 position, float degrees, Vector2 scale) const {
     float radians = degrees * std::numbers::pi_v<float> / 180.0f;
-    float c = std::cos(radians), s = std::sin(radians);
+    float c = degrees == 0 ? 1.0f : std::cos(radians), s = degrees == 0 ? 0.0f : std::sin(radians);
     Vector2 localX{c * scale.x, s * scale.x}, localY{-s * scale.y, c * scale.y};
     return {Apply(position), Linear(localX), Linear(localY)};
   }
@@ -50,10 +50,21 @@ struct UIPlacement {
   }
 };
 
+// What a transform says of its own placement: equal values and an unmoved
+// parent mean an unmoved object.
+struct LocalPlacement {
+  Vector2 anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta, position, scale;
+  float angle = 0;
+  static LocalPlacement Of(const Transform& transform, const RectTransform* rect);
+  friend bool operator==(const LocalPlacement&, const LocalPlacement&) = default;
+};
+
 // The placement of a child transform inside its parent's placement, computed
 // from the parent's rectangle (the same rules as RectTransform, without
 // walking up the hierarchy again).
 UIPlacement PlaceChild(const UIPlacement& parent, const Transform& child);
+// The same when the caller knows child's RectTransform (nullptr: a plain transform).
+UIPlacement PlaceChild(const UIPlacement& parent, const Transform& child, const RectTransform* rect);
 // The placement of any transform, walking up to the root.
 UIPlacement PlacementOf(const Transform& transform);
 

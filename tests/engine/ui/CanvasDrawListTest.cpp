@@ -1,5 +1,8 @@
 #include "engine/ui/CanvasDrawList.h"
+#include "engine/Texture2D.h"
+#include "engine/ui/Font.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
 #include "engine/ui/Mask.h"
 #include "engine/ui/UITestScene.h"
 
@@ -89,6 +92,17 @@ TEST_F(CanvasDrawListTest, StencilMaskWritesTestsAndErasesAroundItsChildren) {
   EXPECT_EQ(commands[3].stencilLevel, 2);
   EXPECT_EQ(commands[4].stencilOp, StencilOp::EraseMask);
   EXPECT_EQ(commands[4].mesh, &maskImage->mesh());
+}
+
+TEST_F(CanvasDrawListTest, TextsDrawWithTheirFontsAtlas) {
+  auto* text = Add("label", 0, 0, 200, 40)->AddComponent<Text>();
+  text->set_text("字");
+  Update();
+  auto commands = CanvasDrawList::Build().canvases.at(0).commands;
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0].texture, Font::GetDefault()->texture());
+  EXPECT_EQ(commands[0].mesh->vertices.size(), 4u);
+  EXPECT_GT(commands[0].texture->applyCount(), 0u) << "the atlas pixels reached the texture";
 }
 
 TEST_F(CanvasDrawListTest, InactiveObjectsAndDisabledGraphicsAreNotDrawn) {

@@ -185,6 +185,27 @@ TEST_F(EventSystemTest, RaysStopAtTheNearestTargetAndRespectFiltersMasksAndSortO
   }
 }
 
+// Selects another object whenever it is selected.
+class Grabby : public engine::Behaviour, public ISelectHandler {
+ public:
+  engine::GameObject* other = nullptr;
+  int selects = 0;
+  void OnSelect(const BaseData&) override {
+    ++selects;
+    EventSystem::SetSelectedGameObject(other);
+  }
+};
+
+TEST_F(EventSystemTest, ASelectionFromInsideASelectHandlerIsIgnored) {
+  auto* first = Box("first", 0, 0, 10, 10);
+  auto* grabby = first->AddComponent<Grabby>();
+  grabby->other = Box("second", 20, 0, 10, 10);
+  grabby->other->AddComponent<Grabby>()->other = first;
+  EventSystem::SetSelectedGameObject(first);
+  EXPECT_EQ(EventSystem::currentSelectedGameObject(), first);
+  EXPECT_EQ(grabby->selects, 1);
+}
+
 TEST_F(EventSystemTest, AButtonClicksOnceAndTintsForItsState) {
   auto* object = Box("button", 100, 100, 100, 50);
   auto* button = object->AddComponent<Button>();
@@ -206,6 +227,22 @@ TEST_F(EventSystemTest, AButtonClicksOnceAndTintsForItsState) {
   EXPECT_EQ(image->mesh().vertices[0].color, Graphic::ToColor32(button->colors.disabledColor));
   Play(Tap(150, 125));
   EXPECT_EQ(clicks, 2) << "a disabled button does not click";
+
+  // A canvas group above that is not interactable disables the buttons below it.
+  auto* group = Add("group", 300, 300, 100, 100);
+  auto* inGroup = Box("inner", 0, 0, 100, 100, group);
+  auto* second = inGroup->AddComponent<Button>();
+  int secondClicks = 0;
+  second->AddClickListener([&] { ++secondClicks; });
+  loop_->Step();
+  group->AddComponent<CanvasGroup>()->set_interactable(false);
+  loop_->Step();
+  EXPECT_EQ(inGroup->GetComponent<Image>()->mesh().vertices[0].color, Graphic::ToColor32(second->colors.disabledColor));
+  Play(Tap(350, 350));
+  EXPECT_EQ(secondClicks, 0);
+  group->GetComponent<CanvasGroup>()->set_interactable(true);
+  Play(Tap(350, 350));
+  EXPECT_EQ(secondClicks, 1);
 }
 
 }  // namespace

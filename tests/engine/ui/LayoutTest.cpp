@@ -181,3 +181,17 @@ TEST_F(LayoutTest, LayoutRunsOncePerChangeNotOncePerFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LayoutTest, AGridOfZeroPitchStacksItsCellsAtTheStart) {
+  auto* groupObject = Add("grid", 0, 0, 100, 100);
+  auto* grid = groupObject->AddComponent<GridLayoutGroup>();
+  grid->cellSize = {0, 0};
+  auto* cell = Add("cell", 5, 5, 1, 1, groupObject);
+  Add("cell", 5, 5, 1, 1, groupObject);
+  Update();
+  ExpectRect(InParent(cell), {0, 100, 0, 0}, "a zero-size cell at the top left");
+}
+
+}  // namespace

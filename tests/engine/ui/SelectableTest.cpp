@@ -69,6 +69,9 @@ TEST_F(SelectableTest, DropdownChoosesItsThirdOptionFromTheListBelowIt) {
   Play(Tap(200, 415));
   ASSERT_TRUE(dropdown->IsExpanded());
   ASSERT_EQ(dropdown->list()->transform()->childCount(), 4);
+  auto* thirdLabel = dropdown->list()->transform()->GetChild(2)->Find("Item Label");
+  ASSERT_NE(thirdLabel, nullptr);
+  EXPECT_EQ(thirdLabel->gameObject()->GetComponent<Text>()->text(), "三");
   // Items of 30 units below the dropdown: the third spans y 310..340.
   Play(Tap(200, 325));
   EXPECT_FALSE(dropdown->IsExpanded());
@@ -104,8 +107,20 @@ TEST_F(SelectableTest, TypingIntoAnInputFieldWithACharacterLimit) {
   EXPECT_FALSE(hint->enabled());
   EXPECT_EQ(changes, (std::vector<std::string>{"hello", "hell", "hel中l"}));
   EXPECT_EQ(field->caretPosition(), 4);
+  // The caret stands at the pen before the fifth character; a selection adds a band behind it.
+  engine::Transform* caretObject = label->transform()->Find("Caret");
+  ASSERT_NE(caretObject, nullptr);
+  auto* caret = caretObject->gameObject()->GetComponent<Graphic>();
+  ASSERT_EQ(caret->mesh().vertices.size(), 4u);
+  float pen = label->cachedTextGenerator().characters().at(4).cursorPos.x;
+  EXPECT_NEAR(caret->mesh().vertices[0].position.x, 100 + pen, 0.01f);
+  Play(Key("shift+left", 1));
+  EXPECT_EQ(caret->mesh().vertices.size(), 8u);
+  Play(Key("right", 1));
+  EXPECT_EQ(caret->mesh().vertices.size(), 4u);
 
   Play(Key("return", 1));
+  EXPECT_TRUE(caret->mesh().vertices.empty()) << "no caret once editing ended";
   EXPECT_FALSE(field->isFocused());
   EXPECT_EQ(ends, std::vector<std::string>{"hel中l"});
 

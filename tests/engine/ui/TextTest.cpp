@@ -103,6 +103,13 @@ TEST_F(TextTest, RichTextSizeBoldAndColour) {
   EXPECT_EQ(TextMarkup::ParseColor("#00ff00"), (Color32{0, 255, 0, 255}));
   EXPECT_EQ(TextMarkup::ParseColor("white"), (Color32{255, 255, 255, 255}));
   EXPECT_FALSE(TextMarkup::ParseColor("#12345").has_value());
+
+  // A bad byte is one character (U+FFFD); broken tags are text; a stray closing tag is mark-up.
+  Text* broken = Label("\xff<b<size=>x</color>", 500, 100);
+  Update();
+  EXPECT_EQ(broken->mesh().vertices.size(), 19u * 4);
+  EXPECT_TRUE(ZeroSize(broken->mesh().vertices, 18));
+  EXPECT_FALSE(ZeroSize(broken->mesh().vertices, 1)) << "the '<' of a broken tag is drawn";
 }
 
 TEST_F(TextTest, QuadTagIsASquareOfItsSizeOnTheFirstTagCharacter) {
