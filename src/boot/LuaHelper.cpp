@@ -19,6 +19,9 @@
 #include "engine/Transform.h"
 #include "engine/framework/Facade.h"
 #include "engine/tween/TweenShortcuts.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/Shadow.h"
 #include "resources/QZResourceManager.h"
 #include "services/CashFlowManager.h"
 #include "services/MyCard.h"
@@ -170,6 +173,24 @@ std::vector<std::uint8_t> LuaHelper::StringToInt64(const std::string& s) {
 double LuaHelper::GetTotalSeconds(double ticks) { return ticks / 10'000'000.0; }
 
 std::string LuaHelper::MD5(const std::string& value) { return ExtensionUtil::MD5(std::string_view(value)); }
+
+engine::Color LuaHelper::GetColor(float r, float g, float b, float a) {
+  return {r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f};
+}
+
+void LuaHelper::SetColor(engine::Component* uiComponent, engine::Color color) {
+  if (auto* graphic = dynamic_cast<engine::ui::Graphic*>(uiComponent)) {
+    graphic->set_color(color);
+  } else if (auto* effect = dynamic_cast<engine::ui::Shadow*>(uiComponent)) {
+    effect->set_effectColor(color);
+  }
+}
+
+void LuaHelper::AddInputFieldValueChangeEvent(engine::ui::InputField& inputField, LuaFunctionRef luaFunction) {
+  inputField.AddValueChangedListener([luaFunction](const std::string& text) {
+    if (luaFunction) luaFunction.Call(text);
+  });
+}
 
 void LuaHelper::DoTweenMove(Transform& trans, float x, float y, float z, float time) {
   StartAtOnce(engine::tween::DOMove(trans, {x, y, z}, time));

@@ -7,15 +7,21 @@
 #include <utility>
 #include <vector>
 
+#include "engine/Math.h"
 #include "engine/TextureFormat.h"
 #include "lua/binding/LuaFunctionRef.h"
 
 namespace engine {
 class Behaviour;
+class Component;
 class GameObject;
 class Transform;
 class RectTransform;
 }  // namespace engine
+
+namespace engine::ui {
+class InputField;
+}
 
 namespace qz {
 
@@ -70,6 +76,12 @@ class LuaHelper {
   static std::vector<std::uint8_t> StringToInt64(const std::string& s);
   static double GetTotalSeconds(double ticks);
   static std::string MD5(const std::string& value);
+
+  // Colours and UI.
+  static engine::Color GetColor(float r, float g, float b, float a);
+  // A graphic's colour, else a shadow or outline effect's colour, else nothing.
+  static void SetColor(engine::Component* uiComponent, engine::Color color);
+  static void AddInputFieldValueChangeEvent(engine::ui::InputField& inputField, LuaFunctionRef luaFunction);
 
   // Tweens: started at once with the default ease; not returned.
   static void DoTweenMove(engine::Transform& trans, float x, float y, float z, float time);

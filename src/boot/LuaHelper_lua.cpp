@@ -4,6 +4,7 @@
 #include "engine/Debug.h"
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
+#include "engine/ui/InputField.h"
 #include "lua/binding/Binding.h"
 
 namespace qz {
@@ -74,6 +75,11 @@ void RegisterTexts(ClassBuilder<LuaHelper>& helper) {
 
 void RegisterScene(ClassBuilder<LuaHelper>& helper) {
   helper
+      .Method("GetColor", [](float r, float g, float b, float a) { return LuaHelper::GetColor(r, g, b, a); })
+      .Method("SetColor", [](engine::Component* c, engine::Color color) { LuaHelper::SetColor(c, color); })
+      .Method("AddInputFieldValueChangeEvent", [](engine::ui::InputField& field, LuaFunctionRef f) {
+        LuaHelper::AddInputFieldValueChangeEvent(field, std::move(f));
+      })
       .Method("DoTweenMove", [](Transform& t, float x, float y, float z, float time) { LuaHelper::DoTweenMove(t, x, y, z, time); })
       .Method("DoTweenLocalMove",
               [](Transform& t, float x, float y, float z, float time) { LuaHelper::DoTweenLocalMove(t, x, y, z, time); })

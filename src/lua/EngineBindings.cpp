@@ -74,7 +74,17 @@ void RegisterObjects(BindingRegistry& registry) {
       .Method("SetAsFirstSibling", &Transform::SetAsFirstSibling)
       .Property("parent", &Transform::parent)
       .Property("childCount", &Transform::childCount)
-      .Property("root", [](Transform& t) { return t.root(); });
+      .Property("root", [](Transform& t) { return t.root(); })
+      .Property("position", [](const Transform& t) { return t.position(); },
+                [](Transform& t, engine::Vector3 v) { t.set_position(v); })
+      .Property("localPosition", [](const Transform& t) { return t.localPosition(); },
+                [](Transform& t, engine::Vector3 v) { t.set_localPosition(v); })
+      .Property("localScale", [](const Transform& t) { return t.localScale(); },
+                [](Transform& t, engine::Vector3 v) { t.set_localScale(v); })
+      .Property("localEulerAngles", [](const Transform& t) { return t.localEulerAngles(); },
+                [](Transform& t, engine::Vector3 v) { t.set_localEulerAngles(v); })
+      .Method("TransformPoint", [](const Transform& t, engine::Vector3 p) { return t.TransformPoint(p); })
+      .Method("InverseTransformPoint", [](const Transform& t, engine::Vector3 p) { return t.InverseTransformPoint(p); });
 }
 
 void RegisterFacts(BindingRegistry& registry) {

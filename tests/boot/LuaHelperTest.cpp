@@ -5,6 +5,7 @@
 #include "boot/LuaHelper.h"
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
+#include "engine/ui/InputField.h"
 #include "lua/LuaTestHost.h"
 #include "support/TestSupport.h"
 
@@ -44,6 +45,22 @@ const EvalCase kEvalCases[] = {
     {"an unknown code page", "return ClientHost.LuaHelper.GetEncoding(12345)", "nil"},
     {"trim of ideographic spaces", "return '[' .. ClientHost.LuaHelper.StringTrim('\\227\\128\\128x\\227\\128\\128') .. ']'", "[x]"},
     {"ticks to seconds", "return ClientHost.LuaHelper.GetTotalSeconds(25000000)", "2.5"},
+    {"a colour from four bytes",
+     "local c = ClientHost.LuaHelper.GetColor(255, 0, 51, 255) return string.format('%.2f %.2f %.2f %.2f', c.r, c.g, c.b, c.a)",
+     "1.00 0.00 0.20 1.00"},
+    {"a graphic takes the colour",
+     "local img = Engine.GameObject('img'):AddComponent('Engine.UI.Image') "
+     "ClientHost.LuaHelper.SetColor(img, {r = 0.5, g = 0.25, b = 1}) local k = img.color return k.r .. ' ' .. k.g .. ' ' .. k.b .. ' ' .. k.a",
+     "0.5 0.25 1 1"},
+    {"a shadow takes it as its effect colour",
+     "local go = Engine.GameObject('label') go:AddComponent('Engine.UI.Text') local s = go:AddComponent('Engine.UI.Shadow') "
+     "ClientHost.LuaHelper.SetColor(s, {1, 0, 0, 1}) return s.effectColor.r",
+     "1"},
+    {"anything else is left alone", "ClientHost.LuaHelper.SetColor(Engine.GameObject('plain').transform, {1, 1, 1, 1}) return 'ok'", "ok"},
+    {"vectors travel as tables, by name or position",
+     "local t = Engine.GameObject('v').transform t.localPosition = {1, 2, 3} t.localScale = {x = 2, y = 2} "
+     "return t.localPosition.z .. ' ' .. t.localScale.x .. ' ' .. t.localScale.z",
+     "3 2 0"},
     {"desktop dialogs answer nothing", "return '[' .. ClientHost.LuaHelper.SaveFilePanel('a', 'b', 'c', 'd') .. ']'", "[]"},
 };
 
@@ -62,6 +79,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, LuaHelperEvalTest, testing::ValuesIn(kEvalCases)
 
 TEST(LuaHelperTest, NumbersThatDoNotConvertFailInTheScript) {
   LuaTestHost host;
+  EXPECT_NE(host.ErrorOf("Engine.GameObject('v').transform.localPosition = {x = 'a'}").find("Vector3.x: number expected"),
+            std::string::npos);
+  EXPECT_NE(host.ErrorOf("Engine.GameObject('v').transform.localPosition = 5").find("Vector3"), std::string::npos);
   EXPECT_NE(host.ErrorOf("ClientHost.LuaHelper.Int64ToString('short')").find("8 bytes"), std::string::npos);
   EXPECT_NE(host.ErrorOf("ClientHost.LuaHelper.StringToInt64('12x')").find("12x"), std::string::npos);
   EXPECT_NE(host.ErrorOf("ClientHost.LuaHelper.StringToInt64('99999999999999999999')").find("not a 64-bit"),
@@ -134,6 +154,17 @@ TEST(LuaHelperTest, CallbackHelpersCallTheFunctionAndLog) {
   EXPECT_TRUE(log.Contains(engine::LogType::Warning, "OnCallLuaFunc length:>>6"));
   EXPECT_EQ(host.Eval("local got ClientHost.LuaHelper.OnJsonCallFunc('載入', function(s) got = s end) return got"), "載入");
   EXPECT_TRUE(log.Contains(engine::LogType::Warning, "OnJsonCallback data:>>載入 lenght:>>2"));
+}
+
+TEST(LuaHelperTest, InputFieldValueChangesReachTheScript) {
+  LuaTestHost host;
+  auto object = engine::GameObject::Create("field", nullptr, true);
+  auto* field = object->AddComponent<engine::ui::InputField>();
+  qz::PushValue(host.state().registry(), host.state().L(), field);
+  lua_setglobal(host.state().L(), "field");
+  host.Run("seen = {} ClientHost.LuaHelper.AddInputFieldValueChangeEvent(field, function(t) seen[#seen + 1] = t end)");
+  field->set_text("abc");
+  EXPECT_EQ(host.Eval("return seen[#seen]"), "abc");
 }
 
 TEST(LuaHelperTest, TweenShortcutsMoveOverTime) {

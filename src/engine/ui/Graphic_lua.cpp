@@ -18,6 +18,7 @@ void RegisterGraphicBindings(BindingRegistry& registry) {
       .Method("SetVerticesDirty", &Graphic::SetVerticesDirty)
       .Method("SetLayoutDirty", &Graphic::SetLayoutDirty)
       .Method("SetAllDirty", &Graphic::SetAllDirty)
+      .Property("color", &Graphic::color, &Graphic::set_color)
       .Property("raycastTarget", &Graphic::raycastTarget, &Graphic::set_raycastTarget)
       .Property("maskable", &Graphic::maskable, &Graphic::set_maskable)
       .Property("rectTransform", &Graphic::rectTransform)
@@ -42,7 +43,9 @@ void RegisterGraphicBindings(BindingRegistry& registry) {
   registry.Class<RectMask2D, engine::Behaviour>("Engine.UI.RectMask2D");
   registry.Class<BaseMeshEffect, engine::Behaviour>("Engine.UI.BaseMeshEffect").Property("graphic", &BaseMeshEffect::graphic);
   registry.Class<Shadow, BaseMeshEffect>("Engine.UI.Shadow")
-      .Property("useGraphicAlpha", &Shadow::useGraphicAlpha, &Shadow::set_useGraphicAlpha);
+      .Property("useGraphicAlpha", &Shadow::useGraphicAlpha, &Shadow::set_useGraphicAlpha)
+      .Property("effectColor", &Shadow::effectColor, &Shadow::set_effectColor)
+      .Property("effectDistance", &Shadow::effectDistance, &Shadow::set_effectDistance);
   registry.Class<Outline, Shadow>("Engine.UI.Outline");
 
   // Enumerations nested in a class's name come after the class.
