@@ -33,17 +33,27 @@ struct InstallResult {
 };
 
 // Decompresses one LZ4 stream into root/name, confined below root (no link
-// followed), under a unique temporary name that is renamed into place only
-// when the output's length and MD5 match what is expected. Decompression
-// stops with a failure as soon as the output passes the expected length, so
-// a bomb never reaches the disk in full; nothing is left behind on failure.
-// Runs in one call, or one slice of output per Step (a task per frame).
+// followed), and keeps it only when the output's length and MD5 match what is
+// expected. Decompression stops with a failure as soon as the output passes
+// the expected length, so a bomb never reaches the disk in full; nothing is
+// left behind on failure. Runs in one call, or one slice of output per Step
+// (a task per frame).
 class VerifiedInstall {
  public:
+  enum class EPlacement {
+    // Under a unique temporary name, renamed into place once verified: the
+    // destination never holds anything unverified.
+    Temporary,
+    // The destination itself, removed on failure: for files whose
+    // installation is marked by other means (a record line written once the
+    // file is verified), which saves the rename's directory operations.
+    InPlace,
+  };
+
   // stream and buffer must outlive the install; buffer is the unit of each
   // read of output (its size bounds the memory besides the reader's chunk).
   VerifiedInstall(std::span<const std::uint8_t> stream, const std::filesystem::path& root, std::string_view name,
-                  ExpectedFile expected, std::span<std::uint8_t> buffer);
+                  ExpectedFile expected, std::span<std::uint8_t> buffer, EPlacement placement = EPlacement::Temporary);
   ~VerifiedInstall();
   VerifiedInstall(const VerifiedInstall&) = delete;
   VerifiedInstall& operator=(const VerifiedInstall&) = delete;
@@ -53,13 +63,15 @@ class VerifiedInstall {
   const InstallResult& result() const { return result_; }
 
   static InstallResult Run(std::span<const std::uint8_t> stream, const std::filesystem::path& root,
-                           std::string_view name, const ExpectedFile& expected, std::span<std::uint8_t> buffer);
+                           std::string_view name, const ExpectedFile& expected, std::span<std::uint8_t> buffer,
+                           EPlacement placement = EPlacement::Temporary);
   // Whether installs compare what they wrote with what is expected; on by
   // default. Only the verification benchmark turns it off, to measure its cost.
   static void SetVerifying(bool verifying);
   static bool verifying();
 
  private:
+  class Destination;
   struct Work;
   bool Fail(EInstallFailure failure, std::string message);
   bool Finish();

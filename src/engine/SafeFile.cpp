@@ -202,11 +202,10 @@ FileHandle SafeFile::OpenFolderOf(const std::filesystem::path& root, std::string
   FileHandle current = OpenRoot(root);
   if (folder.empty()) return current;
   CheckName(folder);
-  if (!create) {
-    int fd = KernelOpenBeneath(current.get(), folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd >= 0) return FileHandle(fd);
-    if (fd == -1 && errno != ENOTDIR) FailWithErrno(root, reportedName, errno);
-  }
+  // An existing folder is opened in one call; the walk makes what is missing.
+  int fd = KernelOpenBeneath(current.get(), folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd >= 0) return FileHandle(fd);
+  if (fd == -1 && errno != ENOTDIR && !(create && errno == ENOENT)) FailWithErrno(root, reportedName, errno);
   for (const std::string& part : PartsOf(folder))
     current = OpenFolderPart(root, reportedName, current.get(), part, create);
   return current;
