@@ -94,13 +94,14 @@ bool VerifiedInstall::verifying() { return Verifying().load(); }
 
 VerifiedInstall::VerifiedInstall(std::span<const std::uint8_t> stream, const std::filesystem::path& root,
                                  std::string_view name, ExpectedFile expected, std::span<std::uint8_t> buffer,
-                                 EPlacement placement)
+                                 Options options)
     : where_((root / std::string(name)).string()),
       expected_(std::move(expected)),
       buffer_(buffer),
-      verify_(verifying()) {
+      verify_(verifying()),
+      hash_(options.hashOutput || (verify_ && expected_.md5)) {
   try {
-    work_ = std::make_unique<Work>(stream, root, name, placement);
+    work_ = std::make_unique<Work>(stream, root, name, options.placement);
   } catch (const std::exception& failure) {
     Fail(EInstallFailure::Write, failure.what());
   }
@@ -133,7 +134,7 @@ bool VerifiedInstall::Step() {
   } catch (const std::exception& writeFailure) {
     return Fail(EInstallFailure::Write, writeFailure.what());
   }
-  work_->md5.Update(buffer_.first(count));
+  if (hash_) work_->md5.Update(buffer_.first(count));
   return true;
 }
 
@@ -141,7 +142,7 @@ bool VerifiedInstall::Finish() {
   if (verify_ && expected_.length && work_->length != *expected_.length)
     return Fail(EInstallFailure::Decompress, where_ + ": decompresses to " + std::to_string(work_->length) +
                                                  " bytes, the list says " + std::to_string(*expected_.length));
-  std::string md5 = engine::Hash::ToHex(work_->md5.Final());
+  std::string md5 = hash_ ? engine::Hash::ToHex(work_->md5.Final()) : std::string();
   if (verify_ && expected_.md5 && !EqualIgnoringCase(md5, *expected_.md5))
     return Fail(EInstallFailure::Mismatch,
                 where_ + ": MD5 " + md5 + " of the decompressed file differs from the listed " + *expected_.md5);
@@ -160,8 +161,8 @@ bool VerifiedInstall::Finish() {
 
 InstallResult VerifiedInstall::Run(std::span<const std::uint8_t> stream, const std::filesystem::path& root,
                                    std::string_view name, const ExpectedFile& expected,
-                                   std::span<std::uint8_t> buffer, EPlacement placement) {
-  VerifiedInstall install(stream, root, name, expected, buffer, placement);
+                                   std::span<std::uint8_t> buffer, Options options) {
+  VerifiedInstall install(stream, root, name, expected, buffer, options);
   while (install.Step()) {
   }
   return install.result();

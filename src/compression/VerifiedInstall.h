@@ -27,7 +27,7 @@ enum class EInstallFailure {
 struct InstallResult {
   EInstallFailure failure = EInstallFailure::None;
   std::string message;  // what failed and where; empty on success
-  std::string md5;      // of the installed bytes, 32 upper-case digits
+  std::string md5;      // of the installed bytes, 32 upper-case digits (when hashed)
   std::uint64_t length = 0;
   bool ok() const { return failure == EInstallFailure::None; }
 };
@@ -52,8 +52,15 @@ class VerifiedInstall {
 
   // stream and buffer must outlive the install; buffer is the unit of each
   // read of output (its size bounds the memory besides the reader's chunk).
+  struct Options {
+    EPlacement placement = EPlacement::Temporary;
+    // Hash the output (result.md5) even when no MD5 is expected: for a caller
+    // that records it. Hashing costs as much as decompressing, so it is asked for.
+    bool hashOutput = true;
+  };
+
   VerifiedInstall(std::span<const std::uint8_t> stream, const std::filesystem::path& root, std::string_view name,
-                  ExpectedFile expected, std::span<std::uint8_t> buffer, EPlacement placement = EPlacement::Temporary);
+                  ExpectedFile expected, std::span<std::uint8_t> buffer, Options options);
   ~VerifiedInstall();
   VerifiedInstall(const VerifiedInstall&) = delete;
   VerifiedInstall& operator=(const VerifiedInstall&) = delete;
@@ -64,7 +71,7 @@ class VerifiedInstall {
 
   static InstallResult Run(std::span<const std::uint8_t> stream, const std::filesystem::path& root,
                            std::string_view name, const ExpectedFile& expected, std::span<std::uint8_t> buffer,
-                           EPlacement placement = EPlacement::Temporary);
+                           Options options);
   // Whether installs compare what they wrote with what is expected; on by
   // default. Only the verification benchmark turns it off, to measure its cost.
   static void SetVerifying(bool verifying);
@@ -80,6 +87,7 @@ class VerifiedInstall {
   ExpectedFile expected_;
   std::span<std::uint8_t> buffer_;
   bool verify_;
+  bool hash_;
   std::unique_ptr<Work> work_;
   InstallResult result_;
   bool ended_ = false;

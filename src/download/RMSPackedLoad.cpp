@@ -417,7 +417,7 @@ std::optional<std::string> RMSPackedLoad::Install(const PackedResourceInfo& info
   // In place: the record line, written once the file is verified, is what
   // marks it as installed (see CreateInPlace).
   InstallResult result = VerifiedInstall::Run(packed, DataFolder(), NameInDataFolder(info.depressSavePath), expected,
-                                              OutputBuffer(), VerifiedInstall::EPlacement::InPlace);
+                                              OutputBuffer(), {.placement = VerifiedInstall::EPlacement::InPlace});
   if (result.ok()) return result.md5;
   engine::Debug::LogError("Decompress " + info.depressSavePath.string() + " failed: " + result.message);
   // Not what the list says: fetched again by the next update.

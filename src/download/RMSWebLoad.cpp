@@ -314,7 +314,7 @@ TaskBody RMSWebLoad::Decompress(std::shared_ptr<RequestState> requestState) {
   } else {
     // One slice of output per frame, into a file confined below the data folder.
     VerifiedInstall install(packed, DataFolder(), state.bundleInfo.name + RMSGlobal::RESOURCES_EXTENSION, {},
-                            OutputBuffer());
+                            OutputBuffer(), {.hashOutput = false});
     while (install.Step()) co_yield nullptr;
     if (!install.result().ok()) throw std::runtime_error(install.result().message);
   }
