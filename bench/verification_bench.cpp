@@ -188,14 +188,14 @@ void BM_PictureUpdateVerification(benchmark::State& state) {
   RM::resourceVersion = "1.0";
   Compare(state, PictureUpdate);
 }
-BENCHMARK(BM_PictureUpdateVerification)->Unit(benchmark::kMillisecond)->Iterations(12);
+BENCHMARK(BM_PictureUpdateVerification)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 void BM_BundleBatchVerification(benchmark::State& state) {
   BenchServer server;
   const std::vector<qz::BundleInfo> infos = PublishBundles(server);
   Compare(state, [&](const fs::path& folder) { return BundleBatch(server, infos, folder); });
 }
-BENCHMARK(BM_BundleBatchVerification)->Unit(benchmark::kMillisecond)->Iterations(12);
+BENCHMARK(BM_BundleBatchVerification)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 }  // namespace
 

@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static std::vector<std::uint8_t> buffer(1 << 16);
   const fs::path destination = Root() / "ETCJmg/a.jmg";
-  qz::InstallResult result = qz::VerifiedInstall::Run(stream, Root(), "ETCJmg/a.jmg", expected, buffer);
+  qz::InstallResult result = qz::VerifiedInstall::Run(stream, Root(), "ETCJmg/a.jmg", expected, buffer, {});
   if (result.ok()) {
     if (!fs::exists(destination) || fs::file_size(destination) != result.length) std::abort();
     if (expected.length && result.length != *expected.length) std::abort();

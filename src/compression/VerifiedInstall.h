@@ -27,23 +27,40 @@ enum class EInstallFailure {
 struct InstallResult {
   EInstallFailure failure = EInstallFailure::None;
   std::string message;  // what failed and where; empty on success
-  std::string md5;      // of the installed bytes, 32 upper-case digits
+  std::string md5;      // of the installed bytes, 32 upper-case digits (when hashed)
   std::uint64_t length = 0;
   bool ok() const { return failure == EInstallFailure::None; }
 };
 
 // Decompresses one LZ4 stream into root/name, confined below root (no link
-// followed), under a unique temporary name that is renamed into place only
-// when the output's length and MD5 match what is expected. Decompression
-// stops with a failure as soon as the output passes the expected length, so
-// a bomb never reaches the disk in full; nothing is left behind on failure.
-// Runs in one call, or one slice of output per Step (a task per frame).
+// followed), and keeps it only when the output's length and MD5 match what is
+// expected. Decompression stops with a failure as soon as the output passes
+// the expected length, so a bomb never reaches the disk in full; nothing is
+// left behind on failure. Runs in one call, or one slice of output per Step
+// (a task per frame).
 class VerifiedInstall {
  public:
+  enum class EPlacement {
+    // Under a unique temporary name, renamed into place once verified: the
+    // destination never holds anything unverified.
+    Temporary,
+    // The destination itself, removed on failure: for files whose
+    // installation is marked by other means (a record line written once the
+    // file is verified), which saves the rename's directory operations.
+    InPlace,
+  };
+
   // stream and buffer must outlive the install; buffer is the unit of each
   // read of output (its size bounds the memory besides the reader's chunk).
+  struct Options {
+    EPlacement placement = EPlacement::Temporary;
+    // Hash the output (result.md5) even when no MD5 is expected: for a caller
+    // that records it. Hashing costs as much as decompressing, so it is asked for.
+    bool hashOutput = true;
+  };
+
   VerifiedInstall(std::span<const std::uint8_t> stream, const std::filesystem::path& root, std::string_view name,
-                  ExpectedFile expected, std::span<std::uint8_t> buffer);
+                  ExpectedFile expected, std::span<std::uint8_t> buffer, Options options);
   ~VerifiedInstall();
   VerifiedInstall(const VerifiedInstall&) = delete;
   VerifiedInstall& operator=(const VerifiedInstall&) = delete;
@@ -53,13 +70,15 @@ class VerifiedInstall {
   const InstallResult& result() const { return result_; }
 
   static InstallResult Run(std::span<const std::uint8_t> stream, const std::filesystem::path& root,
-                           std::string_view name, const ExpectedFile& expected, std::span<std::uint8_t> buffer);
+                           std::string_view name, const ExpectedFile& expected, std::span<std::uint8_t> buffer,
+                           Options options);
   // Whether installs compare what they wrote with what is expected; on by
   // default. Only the verification benchmark turns it off, to measure its cost.
   static void SetVerifying(bool verifying);
   static bool verifying();
 
  private:
+  class Destination;
   struct Work;
   bool Fail(EInstallFailure failure, std::string message);
   bool Finish();
@@ -68,6 +87,7 @@ class VerifiedInstall {
   ExpectedFile expected_;
   std::span<std::uint8_t> buffer_;
   bool verify_;
+  bool hash_;
   std::unique_ptr<Work> work_;
   InstallResult result_;
   bool ended_ = false;

@@ -437,8 +437,10 @@ std::optional<std::string> RMSPackedLoad::Install(const PackedResourceInfo& info
   expected.md5 = info.md5;
   // A ".lz4" that cannot be read fails the task; the poll reports it.
   std::vector<std::uint8_t> packed = ReadPacked(info.loadSavePath);
-  InstallResult result =
-      VerifiedInstall::Run(packed, DataFolder(), NameInDataFolder(info.depressSavePath), expected, OutputBuffer());
+  // In place: the record line, written once the file is verified, is what
+  // marks it as installed (see CreateInPlace).
+  InstallResult result = VerifiedInstall::Run(packed, DataFolder(), NameInDataFolder(info.depressSavePath), expected,
+                                              OutputBuffer(), {.placement = VerifiedInstall::EPlacement::InPlace});
   if (result.ok()) return result.md5;
   engine::Debug::LogError("Decompress " + info.depressSavePath.string() + " failed: " + result.message);
   // Not what the list says: fetched again by the next update.

@@ -122,7 +122,7 @@ void RMSWebLoad::Download(const BundleInfo& bundleInfo, const std::string& loadP
     shared.totalDownloadSize = WrappingAdd(shared.totalDownloadSize, bundleInfo.size32());
     shared.downloadList.push_back(requestState);
   }
-  engine::Debug::Log("Download Start : " + bundleInfo.name);
+  engine::Debug::Log("Download Start : " + engine::Debug::Escape(bundleInfo.name));
 
   engine::HttpRequest request;
   request.url = loadPath;
@@ -172,11 +172,11 @@ void RMSWebLoad::OnComplete(const std::shared_ptr<RequestState>& requestState, c
   if (!failure.empty()) {
     // The state stays listed, so the next poll ends the batch on the error.
     if (shared.errorMsg.empty())
-      shared.errorMsg = "Download Fail !! " + requestState->bundleInfo.name + " (" + requestState->loadPath +
-                        ") : " + failure;
+      shared.errorMsg = "Download Fail !! " + engine::Debug::Escape(requestState->bundleInfo.name) + " (" +
+                        requestState->loadPath + ") : " + failure;
     return;
   }
-  engine::Debug::Log("Download Done : " + requestState->bundleInfo.name);
+  engine::Debug::Log("Download Done : " + engine::Debug::Escape(requestState->bundleInfo.name));
   shared.downloadList.remove(requestState);
   ++shared.totalDecompressCount;
   shared.decompressQueue.push_back(requestState);
@@ -314,18 +314,18 @@ TaskBody RMSWebLoad::Decompress(std::shared_ptr<RequestState> requestState) {
   } else {
     // One slice of output per frame, into a file confined below the data folder.
     VerifiedInstall install(packed, DataFolder(), state.bundleInfo.name + RMSGlobal::RESOURCES_EXTENSION, {},
-                            OutputBuffer());
+                            OutputBuffer(), {.hashOutput = false});
     while (install.Step()) co_yield nullptr;
     if (!install.result().ok()) throw std::runtime_error(install.result().message);
   }
-  engine::Debug::Log("Decompress Done : " + state.bundleInfo.name);
+  engine::Debug::Log("Decompress Done : " + engine::Debug::Escape(state.bundleInfo.name));
   state.saveFileStream.reset();  // the temporary file is removed
   if (state.callback) {
     try {
       state.callback(state.bundleInfo);
     } catch (const std::exception& failure) {
       // The task stays set, so the next poll ends the batch on the error.
-      StoreError("Download Fail !! " + state.bundleInfo.name + " : " + failure.what());
+      StoreError("Download Fail !! " + engine::Debug::Escape(state.bundleInfo.name) + " : " + failure.what());
       co_return;
     }
   }

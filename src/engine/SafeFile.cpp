@@ -138,9 +138,16 @@ std::optional<int> FlagsOfMode(std::string_view mode) {
 }
 
 // A read-only open of a folder succeeds; a file was asked for.
-FileHandle RefuseFolder(const std::filesystem::path& root, std::string_view name, FileHandle opened) {
+// Only a regular file is handed out: a folder, or a FIFO or device planted
+// under the name (opened without blocking), is refused. The descriptor
+// blocks again as usual.
+FileHandle RequireRegularFile(const std::filesystem::path& root, std::string_view name, FileHandle opened) {
   struct stat status {};
-  if (::fstat(opened.get(), &status) == 0 && S_ISDIR(status.st_mode)) Fail(root, name, "a folder where a file belongs");
+  if (::fstat(opened.get(), &status) != 0) FailWithErrno(root, name, errno);
+  if (S_ISDIR(status.st_mode)) Fail(root, name, "a folder where a file belongs", EISDIR);
+  if (!S_ISREG(status.st_mode)) Fail(root, name, "refused: not a regular file");
+  int flags = ::fcntl(opened.get(), F_GETFL);
+  if (flags >= 0) ::fcntl(opened.get(), F_SETFL, flags & ~O_NONBLOCK);
   return opened;
 }
 
@@ -202,11 +209,10 @@ FileHandle SafeFile::OpenFolderOf(const std::filesystem::path& root, std::string
   FileHandle current = OpenRoot(root);
   if (folder.empty()) return current;
   CheckName(folder);
-  if (!create) {
-    int fd = KernelOpenBeneath(current.get(), folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
-    if (fd >= 0) return FileHandle(fd);
-    if (fd == -1 && errno != ENOTDIR) FailWithErrno(root, reportedName, errno);
-  }
+  // An existing folder is opened in one call; the walk makes what is missing.
+  int fd = KernelOpenBeneath(current.get(), folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+  if (fd >= 0) return FileHandle(fd);
+  if (fd == -1 && errno != ENOTDIR && !(create && errno == ENOENT)) FailWithErrno(root, reportedName, errno);
   for (const std::string& part : PartsOf(folder))
     current = OpenFolderPart(root, reportedName, current.get(), part, create);
   return current;
@@ -218,11 +224,11 @@ FileHandle SafeFile::Open(const std::filesystem::path& root, std::string_view na
 
 FileHandle SafeFile::OpenWithFlags(const std::filesystem::path& root, std::string_view name, int openFlags) {
   CheckName(name);
-  const int flags = openFlags | O_CLOEXEC | O_NOFOLLOW;
+  const int flags = openFlags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
   {
     FileHandle rootFd = OpenRoot(root);
     int fd = KernelOpenBeneath(rootFd.get(), name, flags, kFileMode);
-    if (fd >= 0) return RefuseFolder(root, name, FileHandle(fd));
+    if (fd >= 0) return RequireRegularFile(root, name, FileHandle(fd));
     // ENOTDIR and EISDIR get their precise reason from the walk.
     if (fd == -1 && errno != ENOTDIR && errno != EISDIR) FailWithErrno(root, name, errno);
   }
@@ -230,7 +236,7 @@ FileHandle SafeFile::OpenWithFlags(const std::filesystem::path& root, std::strin
   FileHandle folder = OpenFolderOf(root, folderName, false, name);
   int fd = ::openat(folder.get(), leaf.c_str(), flags, kFileMode);
   if (fd < 0) FailOnPart(root, name, folder.get(), leaf, errno, false);
-  return RefuseFolder(root, name, FileHandle(fd));
+  return RequireRegularFile(root, name, FileHandle(fd));
 }
 
 std::FILE* SafeFile::OpenStream(const std::filesystem::path& root, std::string_view name, std::string_view mode) {

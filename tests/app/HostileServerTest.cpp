@@ -531,4 +531,27 @@ TEST_F(HostileServerTest, BundlesAreInstalledOnlyWhenVerified) {
   EXPECT_TRUE(fs::exists(Local("done.txt")));
 }
 
+// A link planted where a picture's ".lz4" or the picture itself goes: that
+// line is skipped with its reason, and nothing is written through the link.
+TEST_F(HostileServerTest, PlantedPictureLinksAreNeverWrittenThrough) {
+  const std::string picture(30000, 'p');
+  const std::string packed = LZ4Of(picture);
+  ServerFile("9/ResourcesPacked/ETCJmg/a.jmg.lz4", packed);
+  ServerFile("9/ResourcesPacked/Pic.dat", "ETCJmg/a.jmg|" + Md5(picture) + "|" + std::to_string(picture.size()) + "|" +
+                                              std::to_string(packed.size()) + "\n");
+  Publish(GameRunning("QZResourceManager.UpdateImagePack(false, {'Pic.dat'})",
+                      "QZResourceManager.checkImageDone and QZResourceManager.imageDownloadDone"));
+  for (const char* planted : {"ETCJmg/a.jmg.lz4", "ETCJmg/a.jmg"}) {
+    SCOPED_TRACE(planted);
+    fs::remove_all(data_.path());
+    fs::create_directories(Local("ETCJmg"));
+    fs::create_symlink(outside_ / "secret.txt", Local(planted));
+    auto result = Run();
+    ExpectEnded(result, Status(), {"Complete", "", ""});
+    EXPECT_NE(result.standardError.find("symbolic link"), std::string::npos) << result.standardError;
+    ExpectOutsideUntouched();
+    EXPECT_TRUE(fs::is_symlink(Local(planted)));
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -105,6 +106,16 @@ TEST_P(SafeFileTest, RefusesLinksAndWrongKinds) {
   EXPECT_NE(Refusal([&] { SafeFile::FileSize(data(), "Lua/b.lua"); }).find("symbolic link"), std::string::npos);
   EXPECT_NE(Refusal([&] { SafeFile::FileSize(data(), "Lua"); }).find("folder where a file"), std::string::npos);
   EXPECT_THROW(SafeFile::Open(data(), "../outside/secret.txt", SafeFile::Access::Read), engine::UnsafePathError);
+}
+
+TEST_P(SafeFileTest, APlantedFifoIsRefusedWithoutBlocking) {
+  ASSERT_EQ(::mkfifo((data() / "Lua/fifo.lua").c_str(), 0644), 0);
+  for (SafeFile::Access access : {SafeFile::Access::Read, SafeFile::Access::Write, SafeFile::Access::ReadWrite}) {
+    SCOPED_TRACE(static_cast<int>(access));
+    std::string refusal = Refusal([&] { SafeFile::Open(data(), "Lua/fifo.lua", access); });
+    EXPECT_FALSE(refusal.empty());
+  }
+  EXPECT_NE(Refusal([&] { SafeFile::FileSize(data(), "Lua/fifo.lua"); }).find("not a regular file"), std::string::npos);
 }
 
 TEST_P(SafeFileTest, FoldersAreCreatedButNeverThroughALink) {
