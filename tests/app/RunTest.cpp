@@ -288,7 +288,9 @@ TEST_F(RunTest, ScriptedTapsPressTheConfirmButtonWhereTheScreenShowsIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::string script;
-    for (int frame = 20; frame < 200; frame += 20)
+    // The version check runs across frames and takes real time: on the real
+    // clock, tap for long enough that the panel is there for some of the taps.
+    for (int frame = 20; frame < 140; frame += 10)
       for (const char* type : {"down", "up"})
         script += "{\"frame\": " + std::to_string(frame + (type[0] == 'u')) + ", \"type\": \"" + type +
                   "\", \"x\": " + std::to_string(c.x) + ", \"y\": " + std::to_string(c.y) + "}\n";
@@ -296,7 +298,7 @@ TEST_F(RunTest, ScriptedTapsPressTheConfirmButtonWhereTheScreenShowsIt) {
     testsupport::WriteFile(input, script);
     // --confirm-after keeps the headless run going past the message, far longer than the taps take;
     // a run that showed a fatal message ends with 3 either way.
-    ASSERT_EQ(RunClient("--clock sim --frames 240 --confirm-after 1000 --screen 2560x1440 --input " + input.string()), 3);
+    ASSERT_EQ(RunClient("--clock real --frames 150 --confirm-after 5000 --screen 2560x1440 --input " + input.string()), 3);
     EXPECT_EQ(Status()["message"]["text"], QZResourceManager::ERRORTEXT_CONTENT_FTP);
     EXPECT_EQ(Status()["quit"], c.quit);
   }
