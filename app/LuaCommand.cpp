@@ -17,6 +17,7 @@
 #include "boot/StartUpCommand.h"
 #include "engine/Application.h"
 #include "engine/CommandLine.h"
+#include "services/kits/Kits.h"
 #include "engine/FrameLoop.h"
 #include "engine/framework/Facade.h"
 #include "lua/LuaApiReference.h"
@@ -27,9 +28,10 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: qzclient lua [--data DIR] [--unsafe] FILE [ARG...] | qzclient lua --api";
+constexpr const char* kUsage =
+    "usage: qzclient lua [--data DIR] [--unsafe] [--store FILE] FILE [ARG...] | qzclient lua --api";
 constexpr const char* kHelp =
-    "usage: qzclient lua [--data DIR] [--unsafe] FILE [ARG...]\n"
+    "usage: qzclient lua [--data DIR] [--unsafe] [--store FILE] FILE [ARG...]\n"
     "       qzclient lua --api\n"
     "\n"
     "Runs FILE in a Lua state bound as the client binds it (the framework started,\n"
@@ -44,6 +46,9 @@ constexpr const char* kHelp =
     "               removed at the end)\n"
     "  --unsafe     the standard Lua libraries instead of the sandbox (for tools that\n"
     "               need the OS); os.exit still ends the run through the host\n"
+    "  --store FILE the local store, identity provider and payment service the phone\n"
+    "               services talk to: products, unconsumed purchases and the outcome of\n"
+    "               each purchase, payment and login (docs/services.md)\n"
     "  --api        write the reference of the whole binding surface (every class,\n"
     "               method, property and enumeration) as Markdown to standard output;\n"
     "               docs/lua-api.md is this text\n"
@@ -63,6 +68,7 @@ struct Options {
   bool help = false;
   bool api = false;
   bool unsafe = false;
+  std::filesystem::path store;
 };
 
 // Options stop at FILE: whatever follows belongs to the script.
@@ -80,6 +86,8 @@ Options Parse(const std::vector<std::string>& args) {
       options.data = args[++i];
     } else if (args[i].starts_with("--data=")) {
       options.data = args[i].substr(7);
+    } else if (args[i] == "--store" && i + 1 < args.size()) {
+      options.store = args[++i];
     } else {
       throw engine::UsageError("unknown option " + args[i] + "\n" + kUsage);
     }
@@ -174,6 +182,7 @@ int RunScript(const Options& options) {
   std::optional<ScratchFolder> scratch;
   std::filesystem::path data = options.data;
   if (data.empty()) data = scratch.emplace().path();
+  if (!options.store.empty()) qz::kits::Kits::ConfigureFromFile(options.store);
   qz::LuaManager& lua = StartHost(data, !options.unsafe);
   qz::LuaState& state = *lua.luaState();
   if (options.unsafe) qz::LuaSandbox::InstallHostExit(state);

@@ -23,6 +23,7 @@
 #include "engine/render/Display.h"
 #include "engine/SceneManager.h"
 #include "engine/ui/CanvasDrawList.h"
+#include "services/kits/Kits.h"
 #include "engine/Screen.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/ScriptedInput.h"
@@ -41,7 +42,7 @@ using qz::QZResourceManager;
 constexpr const char* kUsage =
     "Usage: qzclient run [--server URL] [--data DIR] [--clock sim|real] [--frames N] [--timeout SECONDS]\n"
     "                    [--confirm-after N] [--status FILE] [--log-level error|warning|info]\n"
-    "                    [--input FILE] [--screenshot FILE.png[@FRAME]]... [--screen WxH]\n"
+    "                    [--input FILE] [--store FILE] [--screenshot FILE.png[@FRAME]]... [--screen WxH]\n"
     "                    [--window [--fps N]]\n"
     "                    [settings options]";
 
@@ -67,6 +68,8 @@ std::string Help() {
          "                         {\"frame\": N, \"type\": \"down\"|\"up\"|\"move\"|\"scroll\"|\"key\"|\"text\",\n"
          "                          \"x\": ..., \"y\": ..., \"button\": ..., \"key\": ..., \"text\": ...}\n"
          "                         in screen pixels from the bottom left (see docs/ui-templates.md)\n"
+         "  --store FILE           the local store, identity provider and payment service of the\n"
+         "                         phone services (docs/services.md)\n"
          "  --screenshot FILE.png[@FRAME]\n"
          "                         write the frame drawn after frame FRAME (counted from 1; without\n"
          "                         @FRAME the last frame) as a PNG file; repeatable\n"
@@ -101,6 +104,7 @@ struct RunOptions {
   std::optional<std::filesystem::path> status;
   engine::render::DisplayOptions display;
   std::optional<std::filesystem::path> input;
+  std::optional<std::filesystem::path> store;
 };
 
 template <class N>
@@ -115,7 +119,7 @@ N ParseNumber(const std::string& text, const std::string& option) {
 engine::ArgParser ParseArguments(const std::vector<std::string>& args) {
   std::vector<std::string> valueOptions = qz::ClientSettings::ValueOptions();
   valueOptions.insert(valueOptions.end(),
-                      {"server", "data", "clock", "frames", "timeout", "confirm-after", "status", "log-level", "screen", "fps", "input"});
+                      {"server", "data", "clock", "frames", "timeout", "confirm-after", "status", "log-level", "screen", "fps", "input", "store"});
   std::vector<std::string> flagOptions = qz::ClientSettings::FlagOptions();
   flagOptions.insert(flagOptions.end(), {"help", "window"});
   return engine::ArgParser(args, valueOptions, flagOptions, {"screenshot"});
@@ -139,6 +143,7 @@ RunOptions ParseOptions(const engine::ArgParser& parser) {
   if (auto confirm = parser.Value("confirm-after")) options.confirmAfter = ParseNumber<int>(*confirm, "confirm-after");
   if (auto status = parser.Value("status")) options.status = *status;
   if (auto input = parser.Value("input")) options.input = *input;
+  if (auto store = parser.Value("store")) options.store = *store;
   if (auto level = parser.Value("log-level")) {
     try {
       engine::Debug::SetLevel(engine::Debug::ParseLevel(*level));
@@ -284,6 +289,7 @@ int Run(const std::vector<std::string>& args) {
   }
   RunOptions options = ParseOptions(parser);
   options.settings.Apply();
+  if (options.store) qz::kits::Kits::ConfigureFromFile(*options.store);
   UseDataFolder(options.data);
   // One run per data folder, for the whole run.
   auto folderLock = engine::DataFolderLock::Acquire(engine::Application::persistentDataPath(), kDataFolderWait);
