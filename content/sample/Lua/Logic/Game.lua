@@ -2,7 +2,8 @@
 -- and picture packs up to date (a size check first, then the update itself),
 -- shows its character (the JMA pack of the list Jma.dat, drawn by a
 -- JmpDrawer in the middle of the screen with tinted clothes), then its
--- resource package and asset bundles, shows what arrived, and quits.
+-- resource package and asset bundles, shows what arrived, buys points in
+-- the store (Logic/Purchase), and quits.
 -- The work is a list of steps: each one starts its job once and is then asked
 -- every frame, from Game.Update, whether the job is done.
 Game = {}
@@ -156,6 +157,7 @@ local steps = {
     end,
     done = function() return Network.loginReady end,
   },
+  require("Logic/Purchase").step,
 }
 
 local current = 1
