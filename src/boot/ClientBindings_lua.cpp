@@ -23,6 +23,7 @@ void RegisterJmpDrawerBindings(BindingRegistry& registry);
 void RegisterLuaHelperBindings(BindingRegistry& registry);
 void RegisterSignInBindings(BindingRegistry& registry);
 void RegisterAnalyticsBindings(BindingRegistry& registry);
+void RegisterTweenPackBindings(BindingRegistry& registry);
 
 void RegisterClientBindings(BindingRegistry& registry) {
   RegisterEngineBindings(registry);
@@ -44,6 +45,7 @@ void RegisterClientBindings(BindingRegistry& registry) {
   RegisterLuaHelperBindings(registry);
   RegisterSignInBindings(registry);
   RegisterAnalyticsBindings(registry);
+  RegisterTweenPackBindings(registry);
 }
 
 void InstallClientBindings() { LuaManager::SetBindingInstaller(RegisterClientBindings); }

@@ -119,6 +119,7 @@ void RegisterEngineBindings(BindingRegistry& registry) {
   RegisterObjects(registry);
   RegisterFacts(registry);
   RegisterEngineUIBindings(registry);
+  RegisterTweenBindings(registry);
 }
 
 }  // namespace qz
