@@ -16,6 +16,7 @@
 
 #include "download/BundleContainer.h"
 #include "engine/Component.h"
+#include "engine/Ref.h"
 #include "engine/ui/EventTrigger.h"
 #include "resources/AssetRequestQueue.h"
 #include "resources/LuaScriptList.h"
@@ -76,14 +77,15 @@ class QZResourceManager final : public engine::Behaviour {
   using Callback = std::function<void()>;
 
   // Screen references, found at creation; scripts may replace them.
-  engine::GameObject* uiResource = nullptr;
-  engine::ui::Text* text_Content = nullptr;
-  engine::ui::EventTrigger* event_Check = nullptr;
-  engine::GameObject* uiLoading = nullptr;
-  engine::ui::Text* loadingText_Loading = nullptr;
-  engine::ui::Slider* loadingSlider = nullptr;
-  engine::ui::Image* logoBG = nullptr;
-  engine::ui::RawImage* logo = nullptr;
+  // The screens' objects, held weakly: a destroyed one reads as null.
+  engine::Ref<engine::GameObject> uiResource;
+  engine::Ref<engine::ui::Text> text_Content;
+  engine::Ref<engine::ui::EventTrigger> event_Check;
+  engine::Ref<engine::GameObject> uiLoading;
+  engine::Ref<engine::ui::Text> loadingText_Loading;
+  engine::Ref<engine::ui::Slider> loadingSlider;
+  engine::Ref<engine::ui::Image> logoBG;
+  engine::Ref<engine::ui::RawImage> logo;
   int dotCount = 1;
 
   // --- Class-wide state ---

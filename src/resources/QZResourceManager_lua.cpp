@@ -45,9 +45,11 @@ void RegisterScreenWidgets(BindingRegistry& registry) {
     registry.Class<EventTrigger, engine::Behaviour>("Engine.UI.EventTrigger");
 }
 
+// A screen field: held weakly, so a destroyed object reads as nil.
 template <class C, class T>
-void ScreenField(C& builder, const std::string& name, T* RM::*field) {
-  builder.Property(name, [field](const RM& rm) { return rm.*field; }, [field](RM& rm, T* value) { rm.*field = value; });
+void ScreenField(C& builder, const std::string& name, engine::Ref<T> RM::*field) {
+  builder.Property(name, [field](const RM& rm) { return (rm.*field).get(); },
+                   [field](RM& rm, T* value) { rm.*field = value; });
 }
 
 }  // namespace

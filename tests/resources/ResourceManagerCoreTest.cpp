@@ -186,3 +186,43 @@ TEST_F(ResourceManagerCoreTest, InstanceIsMadeWhenNoneExists) {
 
 }  // namespace
 }  // namespace qztest
+
+namespace qztest {
+namespace {
+
+// The screens' objects may be destroyed (by scripts, by a scene load) while
+// the manager still names them; it must skip them, never touch freed memory.
+TEST_F(ResourceManagerCoreTest, ScreensWhoseObjectsAreDestroyedAreSkipped) {
+  struct Case {
+    const char* name;
+    std::function<engine::Object*(RM&)> victim;
+  };
+  const Case cases[] = {
+      {"the loading screen", [](RM& rm) -> engine::Object* { return rm.uiLoading.get(); }},
+      {"the slider's object", [](RM& rm) -> engine::Object* { return rm.loadingSlider->gameObject(); }},
+      {"the caption's object", [](RM& rm) -> engine::Object* { return rm.loadingText_Loading->gameObject(); }},
+      {"the message panel", [](RM& rm) -> engine::Object* { return rm.uiResource.get(); }},
+      {"the logo backdrop", [](RM& rm) -> engine::Object* { return rm.logoBG->gameObject(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    RM& rm = manager();
+    engine::Object::DestroyImmediate(c.victim(rm));
+    loop_.Step();
+    RM::luaScriptsDownloadCount = 4;
+    RM::luaScriptsCount = 1;
+    RM::nextUpdateTime = {};
+    rm.UpdateUILoading();
+    for (int frame = 0; frame < 100; ++frame) loop_.Step();  // the logo's three seconds
+    RM::set_state(EState::LoadDataError);
+    loop_.Step();
+  }
+  RM& rm = manager();
+  engine::Object::DestroyImmediate(rm.loadingSlider.get());
+  EXPECT_EQ(rm.loadingSlider.get(), nullptr) << "a destroyed widget reads as null";
+}
+
+}  // namespace
+}  // namespace qztest
