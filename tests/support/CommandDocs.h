@@ -29,4 +29,9 @@ struct ProgramRun {
 };
 ProgramRun RunBuiltProgram(const std::string& program, const std::vector<std::string>& args);
 
+// Checks every command of the program that the documents show (at least
+// minimumCommands of them): its --help names every option they give it, and
+// the command accepts each one.
+void ExpectDocumentedOptionsAccepted(const std::string& program, std::size_t minimumCommands);
+
 }  // namespace testsupport
