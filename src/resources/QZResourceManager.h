@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "download/BundleContainer.h"
+#include "download/ProjectSetting.h"
 #include "engine/Component.h"
 #include "engine/Ref.h"
 #include "engine/ui/EventTrigger.h"
@@ -70,14 +71,15 @@ class QZResourceManager final : public engine::Behaviour {
   static inline const std::string LUA_UPDATE = "載入遊戲";
   static inline const std::string ERRORTEXT_APP_URL = "版本更新位置異常，請直接至相關網站或商店更新版本！";
 
-  // The application's version key and platform label, constants of the build.
-  static inline const std::string APP_VERSION = "1.7";
-  static inline const std::string DOWNLOAD_PLATFORM = "TW_Android";
+  // The application's version key and platform label, constants of the build
+  // (defined once, in the project settings).
+  static inline const std::string& APP_VERSION = ProjectSetting::BundleVersion;
+  static inline const std::string& DOWNLOAD_PLATFORM = ProjectSetting::Project_DownloadPlatform;
 
   using Callback = std::function<void()>;
 
-  // Screen references, found at creation; scripts may replace them.
-  // The screens' objects, held weakly: a destroyed one reads as null.
+  // Screen references, found at creation; scripts may replace them. Held
+  // weakly: a destroyed one reads as null.
   engine::Ref<engine::GameObject> uiResource;
   engine::Ref<engine::ui::Text> text_Content;
   engine::Ref<engine::ui::EventTrigger> event_Check;
