@@ -11,6 +11,7 @@
 #include "ProgressBar.h"
 #include "RunOutcome.h"
 #include "RunSummary.h"
+#include "StartSceneLook.h"
 #include "boot/ClientBindings.h"
 #include "boot/Main.h"
 #include "download/ClientSettings.h"
@@ -30,6 +31,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/WidgetTypes.h"
+#include "engine/ui/WindowInput.h"
 #include "resources/QZResourceManager.h"
 #include "sprites/JmpDrawer.h"
 #include "ui/UIEvent.h"
@@ -76,7 +78,8 @@ std::string Help() {
          "  --screen WxH           the screen size: of the frame drawn and of the UI's layout\n"
          "                         (default 1280x720)\n"
          "  --window               show the frames in an SDL2 window (needs a display; real clock);\n"
-         "                         a person presses a fatal message's button there\n"
+         "                         its mouse, touch and keyboard go to the UI, so a person presses\n"
+         "                         a fatal message's button there\n"
          "  --fps N                frames per second of the real clock (default 30)\n"
          "\n"
          "Frames are drawn with OpenGL ES 3, headless by default (EGL on Mesa's surfaceless platform).\n"
@@ -297,10 +300,12 @@ int Run(const std::vector<std::string>& args) {
   engine::FrameLoop loop(engine::FrameLoop::Options{.simulated = options.simulated, .frameRate = options.display.fps});
   engine::render::Display display(options.display);
   display.set_drawListSource([] { return engine::ui::CanvasDrawList::Build(); });
+  display.set_inputSink(engine::ui::WindowInput::Feed);
   if (options.input) engine::ui::ScriptedInput::Feed(engine::ui::ScriptedInput::LoadFile(*options.input));
   RegisterSceneTypes();
   qz::InstallClientBindings();
   engine::SceneManager::LoadSceneFile(engine::Application::builtinResourcesPath() / "StartScene.json");
+  StartSceneLook::Apply(engine::Application::builtinResourcesPath());
 
   RunOutcome outcome;
   RunSummary summary;

@@ -27,6 +27,9 @@ struct InputEvent {
   // index among the fingers down; -1 for a mouse move with no button.
   int pointerId = 0;
   std::string key;
+  // Modifiers held with a key.
+  bool shift = false;
+  bool ctrl = false;
   std::string text;
 };
 

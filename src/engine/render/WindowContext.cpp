@@ -51,6 +51,8 @@ bool Translate(const SDL_Event& event, int width, int height, InputEvent& out) {
     case SDL_KEYUP:
       out.kind = event.type == SDL_KEYDOWN ? Kind::KeyDown : Kind::KeyUp;
       out.key = SDL_GetKeyName(event.key.keysym.sym);
+      out.shift = (event.key.keysym.mod & KMOD_SHIFT) != 0;
+      out.ctrl = (event.key.keysym.mod & KMOD_CTRL) != 0;
       return true;
     case SDL_TEXTINPUT:
       out.kind = Kind::Text;

@@ -3,10 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <GLES3/gl3.h>
 
@@ -16,44 +12,12 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/WindowContext.h"
+#include "VirtualDisplay.h"
 
 namespace {
 
 using engine::render::InputEvent;
-
-// Xvfb on a free display number, stopped at the end.
-class VirtualDisplay {
- public:
-  VirtualDisplay() {
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(pipeFds[0]);
-      std::string fd = std::to_string(pipeFds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp",
-             static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(pipeFds[1]);
-    std::string number;
-    char c;
-    pollfd ready{pipeFds[0], POLLIN, 0};
-    while (pid_ > 0 && poll(&ready, 1, 10000) == 1 && read(pipeFds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(pipeFds[0]);
-    if (!number.empty()) display_ = ":" + number;
-  }
-  ~VirtualDisplay() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
+using rendertest::VirtualDisplay;
 
 TEST(WindowContext, ShowsFramesAndTranslatesInput) {
   VirtualDisplay x;
@@ -88,6 +52,7 @@ TEST(WindowContext, ShowsFramesAndTranslatesInput) {
   SDL_Event key{};
   key.type = SDL_KEYDOWN;
   key.key.keysym.sym = SDLK_RETURN;
+  key.key.keysym.mod = KMOD_LSHIFT;
   SDL_PushEvent(&key);
   SDL_Event quit{};
   quit.type = SDL_QUIT;
@@ -103,6 +68,8 @@ TEST(WindowContext, ShowsFramesAndTranslatesInput) {
   EXPECT_EQ(events[1].pointerId, 103);
   EXPECT_EQ(events[2].kind, InputEvent::Kind::KeyDown);
   EXPECT_EQ(events[2].key, "Return");
+  EXPECT_TRUE(events[2].shift);
+  EXPECT_FALSE(events[2].ctrl);
   EXPECT_EQ(events[3].kind, InputEvent::Kind::Quit);
 }
 
