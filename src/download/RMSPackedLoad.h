@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "download/PackedResourceInfo.h"
+#include "engine/FileError.h"
 #include "engine/SafeFile.h"
 #include "engine/HttpClient.h"
 #include "tasks/TaskBody.h"
@@ -53,7 +54,7 @@ class RMSPackedLoad {
  public:
   static constexpr int BUFFER_SIZE = 10240;
   static constexpr int Max_WebRequestCount = 1;
-  static constexpr const char* DISK_FULL = "Disk full";
+  static constexpr const char* DISK_FULL = engine::FileError::kDiskFull;
 
   // What the loader tells the resource manager. Unset members only log.
   struct Host {

@@ -4,6 +4,7 @@
 
 #include "engine/Application.h"
 #include "engine/Debug.h"
+#include "engine/FileError.h"
 #include "engine/GameObject.h"
 #include "engine/Routine.h"
 #include "engine/SceneManager.h"
@@ -123,8 +124,9 @@ void QZResourceManager::set_state(EState value) {
 }
 
 QZResourceManager::EState QZResourceManager::GetErrorState(std::string_view errorStr) {
-  if (errorStr.find("Disk full") != std::string_view::npos ||
-      errorStr.find("Sharing violation") != std::string_view::npos)
+  // The words come from the one place that names write failures.
+  if (errorStr.find(engine::FileError::kDiskFull) != std::string_view::npos ||
+      errorStr.find(engine::FileError::kSharingViolation) != std::string_view::npos)
     return EState::SaveDataError;
   return EState::LoadDataError;
 }
