@@ -2,6 +2,7 @@
 #include <signal.h>
 
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -16,7 +17,7 @@ namespace qz {
 namespace {
 
 const char* const kUsage = "qzclient serve --root DIR [--host 127.0.0.1] [--port N] "
-                           "[--tls-self-signed CA_OUT | --tls-cert CERT --tls-key KEY] [--log FILE]";
+                           "[--tls-self-signed CA_OUT | --tls-cert CERT --tls-key KEY] [--log FILE] [--delay MS]";
 
 const char* const kHelp =
     "Serves the files below DIR over HTTP, or HTTPS, as a development update server.\n"
@@ -30,9 +31,21 @@ const char* const kHelp =
     "  --tls-cert CERT          HTTPS with this PEM certificate ...\n"
     "  --tls-key KEY            ... and this PEM private key\n"
     "  --log FILE               request log (default: standard error)\n"
+    "  --delay MS               wait MS milliseconds (0 to 10000, default 0) before answering\n"
+    "                           each request, to watch a slow update\n"
     "\n"
     "The first line on standard output is \"Serving URL\". Missing files give 404, paths\n"
     "outside DIR 403; single byte ranges are honoured. SIGINT or SIGTERM stops it.\n";
+
+constexpr int kMaxDelayMs = 10000;
+
+int ParseDelay(const std::string& text) {
+  int delay = -1;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), delay);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size() || delay < 0 || delay > kMaxDelayMs)
+    throw engine::UsageError("--delay must be 0 to " + std::to_string(kMaxDelayMs) + " milliseconds, got " + text);
+  return delay;
+}
 
 std::string ReadPemFile(const std::string& path, const std::string& what) {
   std::ifstream in(path, std::ios::binary);
@@ -112,7 +125,7 @@ class StopOnSignal {
 };
 
 int RunServe(const std::vector<std::string>& rawArgs) {
-  engine::ArgParser args(rawArgs, {"root", "host", "port", "tls-self-signed", "tls-cert", "tls-key", "log"}, {"help"});
+  engine::ArgParser args(rawArgs, {"root", "host", "port", "tls-self-signed", "tls-cert", "tls-key", "log", "delay"}, {"help"});
   if (args.Has("help")) {
     std::cout << "Usage: " << kUsage << "\n\n" << kHelp;
     return 0;
@@ -126,6 +139,7 @@ int RunServe(const std::vector<std::string>& rawArgs) {
   options.port = ParsePort(args.ValueOr("port", "0"));
   options.tls = TlsFromArguments(args);
   options.logFile = args.ValueOr("log", "");
+  options.delay = std::chrono::milliseconds(ParseDelay(args.ValueOr("delay", "0")));
 
   StaticFileServer server(std::move(options));
   bool served = false;

@@ -192,6 +192,7 @@ StaticFileServer::StaticFileServer(Options options) : options_(std::move(options
   // closes it after 5 requests by default).
   server_->set_keep_alive_max_count(10000);
   server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+    if (options_.delay.count() > 0) std::this_thread::sleep_for(options_.delay);
     Handle(request, response);
   });
   server_->set_logger([this](const httplib::Request& request, const httplib::Response& response) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,7 @@ class StaticFileServer {
     int port = 0;                  // 0: a free port
     std::optional<Tls> tls;        // none: plain HTTP
     std::filesystem::path logFile;  // empty: standard error
+    std::chrono::milliseconds delay{0};  // waited before answering each request
   };
 
   // Binds the port; throws std::runtime_error naming what failed.

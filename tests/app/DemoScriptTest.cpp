@@ -9,7 +9,9 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "engine/ImageCodec.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -23,6 +25,7 @@ class DemoScriptTest : public ::testing::Test {
   int RunDemo(const fs::path& buildDir) {
     const std::string command = "cd " + testsupport::SourceDir().string() +
                                 " && QZ_DEMO_SKIP_BOOTSTRAP=1 QZ_BUILD_DIR=" + buildDir.string() +
+                                " QZ_DEMO_SHOTS=" + shots().string() +
                                 " TMPDIR=" + tmp_.path().string() + " timeout 120 scripts/demo >" +
                                 (work_ / "stdout.txt").string() + " 2>" + (work_ / "stderr.txt").string();
     const int status = std::system(command.c_str());
@@ -30,6 +33,7 @@ class DemoScriptTest : public ::testing::Test {
   }
   std::string Output() const { return ReadFile(work_ / "stdout.txt") + ReadFile(work_ / "stderr.txt"); }
   bool TmpIsEmpty() const { return fs::is_empty(tmp_.path()); }
+  fs::path shots() const { return work_ / "shots"; }
 
   testsupport::TempDir work_, tmp_;
 };
@@ -37,13 +41,21 @@ class DemoScriptTest : public ::testing::Test {
 TEST_F(DemoScriptTest, RunsTheClientTwiceAndTheSecondRunFetchesOnlyListings) {
   ASSERT_EQ(RunDemo(testsupport::BinDir().parent_path()), 0) << Output();
   const std::string out = ReadFile(work_ / "stdout.txt");
-  for (const std::string expected :
-       {"== Client run 1", "fetched /vud/1/Android/BasePackage/base.zfp", "== Client run 2",
+  for (const std::string& expected : std::vector<std::string>{"== Client run 1", "fetched /vud/1/Android/BasePackage/base.zfp", "== Client run 2",
         "requests: 12 listings, 0 files", "final state: boot Complete, resources Normal, game quit by itself: true",
-        "== The second run fetched nothing but the listings", "== Server stopped"}) {
+        "== The second run fetched nothing but the listings", "== Server stopped",
+        "== Screenshots of run 1 in " + shots().string() + ": loading.png"}) {
     EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
   }
   EXPECT_TRUE(TmpIsEmpty());
+  // The first run's screenshots stay after the demo.
+  for (const char* name : {"loading.png", "game.png"}) {
+    const std::string bytes = ReadFile(shots() / name);
+    ASSERT_FALSE(bytes.empty()) << name;
+    auto picture = engine::ImageCodec::DecodePng({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
+    EXPECT_EQ(picture.width, 1280) << name;
+    EXPECT_EQ(picture.height, 720) << name;
+  }
 }
 
 // A client that fails its run: the demo fails, stops the server and removes

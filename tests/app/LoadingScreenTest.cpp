@@ -78,8 +78,8 @@ class LoadingScreenTest : public ::testing::Test {
       list += (list.empty() ? "" : "\n") + std::string("Lua/Logic/") + name + ".lua|" + Md5(body);
     }
     ServerFile("3/LuaScripts/LuaScripts.dat", list);
-    http_.Delay("/vud/3/LuaScripts/Lua/Logic/Network.lua", std::chrono::milliseconds(1500));
-    http_.Delay("/vud/3/LuaScripts/Lua/Logic/Last.lua", std::chrono::milliseconds(9000));
+    http_.Delay("/vud/3/LuaScripts/Lua/Logic/Network.lua", std::chrono::milliseconds(2500));
+    http_.Delay("/vud/3/LuaScripts/Lua/Logic/Last.lua", std::chrono::milliseconds(12000));
   }
   void ServerFile(const std::string& name, const std::string& content) {
     auto path = server_.path() / "vud" / name;
@@ -113,7 +113,7 @@ TEST_F(LoadingScreenTest, ShowsTheLogoThenTheCaptionAndTheFilledBarDuringAnUpdat
   // second the late script has come (the caption refreshes at most once a
   // second) and the last one is still on its way.
   int status = Run("--server " + http_.Url("/vud/") + " --timeout 30 --screenshot " + Shot("logo.png") +
-                   "@15 --screenshot " + Shot("loading.png") + "@105");
+                   "@15 --screenshot " + Shot("loading.png") + "@150");
   ASSERT_EQ(status, 0) << Stderr();
 
   DecodedImage logo = Png("logo.png");

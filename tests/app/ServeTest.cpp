@@ -257,3 +257,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<UsageCase>& info) { std::string words; for (const auto& arg : info.param.args) words += arg + " "; return testsupport::CaseName((words.empty() ? "no arguments " : words) + "exits " + std::to_string(info.param.status)); });
 
 }  // namespace
+
+namespace {
+
+// --delay makes a slow network for watching the loading screen: every answer
+// comes no sooner than asked, and a bad value is a usage error.
+TEST_F(ServeTest, DelayWaitsBeforeEachAnswer) {
+  auto server = Start({"--delay", "300"});
+  for (int i = 0; i < 2; ++i) {
+    auto started = std::chrono::steady_clock::now();
+    Reply reply = Fetch(server->BaseUrl() + "/a.txt");
+    EXPECT_EQ(reply.body, kAText) << reply.error;
+    EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(300));
+  }
+  for (const char* bad : {"-1", "10001", "soon", ""})
+    EXPECT_EQ(apptest::RunQzclient({"serve", "--root", root_.string(), "--delay", bad}, dir_ / "bad.txt"), 2) << bad;
+}
+
+}  // namespace
