@@ -101,8 +101,8 @@ void ThreadManager::Download(Job& job) {
     std::lock_guard lock(mutex_);
     if (stopping_) throw std::runtime_error("the worker is stopping");
     inFlight_ = request;
+    request->SendWebRequest();  // under the lock, so that Stop's Abort always finds it sent
   }
-  request->SendWebRequest();
   request->WaitForCompletion();
   {
     std::lock_guard lock(mutex_);

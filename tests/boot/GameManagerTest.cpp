@@ -10,7 +10,11 @@
 #include "boot/GameManager.h"
 #include "boot/ManagerName.h"
 #include "boot/NotiConst.h"
+#include "boot/NetworkManager.h"
 #include "boot/NotiData.h"
+#include "boot/Protocal.h"
+#include "boot/ThreadManager.h"
+#include "compression/DataBuffer.h"
 #include "download/DownloadLimits.h"
 #include "engine/Application.h"
 #include "engine/FrameLoop.h"
@@ -33,6 +37,12 @@ class UpdateMessages : public engine::FrameworkCommand {
  public:
   static inline std::vector<std::string> texts;
   void Execute(const engine::Message& message) override { texts.push_back(std::any_cast<std::string>(message.body)); }
+};
+
+class DispatchedEvents : public engine::FrameworkCommand {
+ public:
+  static inline int count = 0;
+  void Execute(const engine::Message&) override { ++count; }
 };
 
 std::string LowerMd5(const std::string& text) { return engine::Hash::ToHex(engine::Hash::MD5(text), false); }
@@ -173,12 +183,18 @@ TEST_F(GameManagerTest, OnlyDownloadsReportCompletedFiles) {
   EXPECT_FALSE(game_->IsDownOK("x"));
 }
 
-TEST_F(GameManagerTest, DestroyingItClosesTheLuaRuntime) {
+TEST_F(GameManagerTest, DestroyingItUnloadsTheNetworkAndClosesTheLuaRuntime) {
   auto* lua = Facade::Instance().AddManager<qz::LuaManager>(qz::ManagerName::Lua);
+  auto* network = Facade::Instance().AddManager<qz::NetworkManager>(qz::ManagerName::Network);
+  Facade::Instance().RegisterCommand<DispatchedEvents>(qz::NotiConst::DISPATCH_MESSAGE);
+  DispatchedEvents::count = 0;
   lua->Initialize();
   ASSERT_NE(lua->luaState(), nullptr);
+  network->AddEvent(qz::Protocal::Message, std::make_shared<qz::DataBuffer>());
   engine::Object::DestroyImmediate(game_);
   EXPECT_EQ(lua->luaState(), nullptr);
+  for (int frame = 0; frame < 3; ++frame) loop_.Step();
+  EXPECT_EQ(DispatchedEvents::count, 0);  // the queued server event went with the unload
 }
 
 TEST(GameManagerLuaTest, ScriptsCheckTheResourcesOfTheOneManager) {
@@ -214,6 +230,63 @@ class FileListUpdateTest : public GameManagerTest {
   }
   testsupport::LoopbackServer server_;
 };
+
+// The framework's worker thread on its own.
+class ThreadManagerTest : public FileListUpdateTest {
+ protected:
+  void SetUp() override {
+    FileListUpdateTest::SetUp();
+    fs::create_directories(data());
+    thread_ = Facade::Instance().AddManager<qz::ThreadManager>(qz::ManagerName::Thread);
+    thread_->SetDownloadRoot(data());
+  }
+  void Download(const std::string& url, const std::string& file) {
+    thread_->AddEvent(
+        qz::ThreadEvent{qz::NotiConst::UPDATE_DOWNLOAD, {qz::LuaValue(url), qz::LuaValue(file)}},
+        [this](const qz::NotiData& data) { completed_.push_back(data.evParam.ToString()); },
+        [this](const std::string& error) { failures_.push_back(error); });
+  }
+  qz::ThreadManager* thread_ = nullptr;
+  std::vector<std::string> completed_, failures_;
+};
+
+TEST_F(ThreadManagerTest, DownloadsReportTheLocalPathOnTheMainThread) {
+  WriteFile(dir_ / "web" / "a.txt", "served A");
+  const std::string file = (data() / "sub" / "a.txt").generic_string();
+  Download(server_.Url("/a.txt"), file);
+  ASSERT_TRUE(loop_.StepUntil([&] { return !completed_.empty() || !failures_.empty(); }, 10));
+  EXPECT_EQ(completed_, (std::vector<std::string>{file}));
+  EXPECT_EQ(ReadFile(file), "served A");
+}
+
+TEST_F(ThreadManagerTest, APathOutsideTheDataFolderFails) {
+  WriteFile(dir_ / "web" / "a.txt", "served A");
+  for (const std::string& file : {(dir_ / "persistent" / "a.txt").generic_string(),
+                                  (data() / ".." / "a.txt").generic_string(), std::string("a.txt")}) {
+    SCOPED_TRACE(file);
+    failures_.clear();
+    Download(server_.Url("/a.txt"), file);
+    ASSERT_TRUE(loop_.StepUntil([&] { return !completed_.empty() || !failures_.empty(); }, 10));
+    ASSERT_EQ(failures_.size(), 1u);
+    EXPECT_NE(failures_[0].find("does not lie below the data folder"), std::string::npos);
+  }
+  EXPECT_TRUE(completed_.empty());
+  EXPECT_EQ(Requests("/a.txt"), 0);
+  EXPECT_FALSE(fs::exists(dir_ / "persistent" / "a.txt"));
+}
+
+TEST_F(ThreadManagerTest, DestroyingItEndsTheDownloadInFlight) {
+  WriteFile(dir_ / "web" / "a.txt", "served A");
+  server_.Hold("/a.txt");
+  Download(server_.Url("/a.txt"), (data() / "a.txt").generic_string());
+  ASSERT_TRUE(loop_.StepUntil([&] { return Requests("/a.txt") == 1; }, 10));
+  engine::Object::DestroyImmediate(thread_);  // returns without waiting for the transfer's bound
+  loop_.Step();
+  EXPECT_TRUE(completed_.empty());
+  EXPECT_TRUE(failures_.empty());
+  EXPECT_FALSE(fs::exists(data() / "a.txt"));
+  server_.Release("/a.txt");
+}
 
 struct Md5Case {
   std::string label;
