@@ -1,18 +1,12 @@
 #include "boot/GameManager.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <ctime>
 #include <optional>
 #include <string_view>
 
+#include "boot/FrameworkFiles.h"
 #include "boot/ManagerName.h"
 #include "boot/NetworkManager.h"
 #include "boot/NotiConst.h"
@@ -23,8 +17,6 @@
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/GameObject.h"
-#include "engine/Hash.h"
-#include "engine/Md5Stream.h"
 #include "engine/SafeFile.h"
 #include "engine/SafePath.h"
 #include "engine/Screen.h"
@@ -35,10 +27,7 @@
 namespace qz {
 namespace {
 
-using engine::FileHandle;
 using engine::SafeFile;
-using engine::SafeFileError;
-using engine::SafeTemporaryFile;
 
 constexpr const char* kFileList = "files.txt";
 
@@ -79,111 +68,12 @@ bool SkipUnsafe(const std::string& name) {
   return true;
 }
 
-template <class Consume>
-void ReadAll(const std::filesystem::path& root, const std::string& name, Consume consume) {
-  FileHandle file = SafeFile::Open(root, name, SafeFile::Access::Read);
-  std::vector<std::uint8_t> buffer(64 * 1024);
-  for (;;) {
-    ssize_t got = ::read(file.get(), buffer.data(), buffer.size());
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) throw SafeFileError((root / name).generic_string() + ": " + std::strerror(errno), errno);
-    if (got == 0) return;
-    consume(std::span<const std::uint8_t>(buffer.data(), static_cast<std::size_t>(got)));
-  }
-}
-
-std::string ReadText(const std::filesystem::path& root, const std::string& name) {
-  std::string text;
-  ReadAll(root, name, [&](std::span<const std::uint8_t> piece) { text.append(piece.begin(), piece.end()); });
-  return text;
-}
-
-void WriteText(const std::filesystem::path& root, const std::string& name, const std::string& text) {
-  SafeTemporaryFile file(root, name, SafeTemporaryFile::Folders::CreateOnCommit);
-  file.Write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  file.Commit();
-}
-
-// Copies from/name to to/name, replacing what is there; neither side follows a link.
-void CopyFile(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& name) {
-  SafeTemporaryFile file(to, name, SafeTemporaryFile::Folders::CreateOnCommit);
-  ReadAll(from, name, [&](std::span<const std::uint8_t> piece) { file.Write(piece); });
-  file.Commit();
-}
-
-std::string LowerCaseMd5(const std::filesystem::path& root, const std::string& name) {
-  engine::Md5Stream md5;
-  ReadAll(root, name, [&](std::span<const std::uint8_t> piece) { md5.Update(piece); });
-  auto digest = md5.Final();
-  return engine::Hash::ToHex(digest, false);
-}
-
-void CreateFolderOf(const std::filesystem::path& root, const std::string& name) {
-  auto [folder, leaf] = SafeFile::SplitName(name);
-  SafeFile::OpenFolder(root, folder, true);
-}
-
-[[noreturn]] void FailAt(const std::string& what, const std::string& where) {
-  int error = errno;
-  throw SafeFileError("cannot " + what + " " + where + ": " + std::strerror(error), error);
-}
-
-// Removes everything inside the open folder, depth first, without following
-// a symbolic link: a link is removed as a name, never entered.
-void RemoveEntries(int folder, const std::string& where) {
-  std::vector<std::string> names;
-  {
-    int listing = ::dup(folder);
-    if (listing < 0) FailAt("list", where);
-    DIR* dir = ::fdopendir(listing);
-    if (dir == nullptr) {
-      ::close(listing);
-      FailAt("list", where);
-    }
-    while (dirent* entry = ::readdir(dir)) {
-      std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(std::move(name));
-    }
-    ::closedir(dir);
-  }
-  for (const std::string& name : names) {
-    const std::string path = where + "/" + name;
-    struct stat status {};
-    if (::fstatat(folder, name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) FailAt("inspect", path);
-    if (S_ISDIR(status.st_mode)) {
-      FileHandle child(::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (!child) FailAt("open", path);
-      RemoveEntries(child.get(), path);
-      if (::unlinkat(folder, name.c_str(), AT_REMOVEDIR) != 0) FailAt("remove", path);
-    } else if (::unlinkat(folder, name.c_str(), 0) != 0) {
-      FailAt("remove", path);
-    }
-  }
-}
-
 // Deletes the data folder (only that one folder below the persistent data
-// folder) with all it holds and makes it again, empty. Something other than a
-// folder in its place, a link included, is removed as a name.
+// folder) with all it holds and makes it again, empty.
 void ResetDataFolder() {
   const std::filesystem::path persistent = engine::Application::persistentDataPath();
-  const std::string leaf = GameManager::DataPath().filename().generic_string();
-  const std::string where = GameManager::DataPath().generic_string();
   std::filesystem::create_directories(persistent);
-  FileHandle parent = SafeFile::OpenFolder(persistent, "", false);
-  struct stat status {};
-  if (::fstatat(parent.get(), leaf.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-    if (S_ISDIR(status.st_mode)) {
-      FileHandle data(::openat(parent.get(), leaf.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (!data) FailAt("open", where);
-      RemoveEntries(data.get(), where);
-      if (::unlinkat(parent.get(), leaf.c_str(), AT_REMOVEDIR) != 0) FailAt("remove", where);
-    } else if (::unlinkat(parent.get(), leaf.c_str(), 0) != 0) {
-      FailAt("remove", where);
-    }
-  } else if (errno != ENOENT) {
-    FailAt("inspect", where);
-  }
-  if (::mkdirat(parent.get(), leaf.c_str(), 0755) != 0) FailAt("create", where);
+  FrameworkFiles::ResetFolder(persistent, GameManager::DataPath().filename().generic_string());
 }
 
 bool DataFolderIsExtracted() {
@@ -287,7 +177,7 @@ engine::Routine GameManager::OnExtractResource() {
   message_ = std::string("正在解包文件:>") + kFileList;
   SendUpdateMessage(message_);
   try {
-    CopyFile(content, data, kFileList);
+    FrameworkFiles::Copy(content, data, kFileList);
   } catch (const std::exception& e) {
     engine::Debug::LogError(std::string("GameManager: cannot unpack ") + kFileList + ": " + e.what());
   }
@@ -295,7 +185,7 @@ engine::Routine GameManager::OnExtractResource() {
 
   std::string list;
   try {
-    list = ReadText(data, kFileList);
+    list = FrameworkFiles::ReadText(data, kFileList);
   } catch (const std::exception& e) {
     engine::Debug::LogError(std::string("GameManager: cannot read ") + kFileList + ": " + e.what());
   }
@@ -306,9 +196,9 @@ engine::Routine GameManager::OnExtractResource() {
     SendUpdateMessage(message_);
     if (SkipUnsafe(name)) continue;
     try {
-      CreateFolderOf(data, name);
+      FrameworkFiles::CreateFolderOf(data, name);
       SafeFile::Remove(data, name);
-      CopyFile(content, data, name);
+      FrameworkFiles::Copy(content, data, name);
     } catch (const std::exception& e) {
       engine::Debug::LogError("GameManager: cannot unpack " + name + ": " + e.what());
     }
@@ -341,7 +231,7 @@ engine::Routine GameManager::OnUpdateResource() {
   const std::string list = request->text();
   try {
     std::filesystem::create_directories(data);
-    WriteText(data, kFileList, list);
+    FrameworkFiles::WriteText(data, kFileList, list);
   } catch (const std::exception& e) {
     engine::Debug::LogError(std::string("GameManager: cannot write ") + kFileList + ": " + e.what());
     OnUpdateFailed(kFileList);
@@ -358,9 +248,9 @@ engine::Routine GameManager::OnUpdateResource() {
     const std::string listedMd5 = fields.size() > 1 ? Trim(fields[1]) : std::string();
     bool fetch = true;
     try {
-      CreateFolderOf(data, name);
+      FrameworkFiles::CreateFolderOf(data, name);
       if (SafeFile::FileSize(data, name)) {
-        fetch = listedMd5 != LowerCaseMd5(data, name);
+        fetch = listedMd5 != FrameworkFiles::LowerCaseMd5(data, name);
         if (fetch) SafeFile::Remove(data, name);
       }
     } catch (const std::exception& e) {
