@@ -174,6 +174,19 @@ TEST_F(GameManagerTest, ExtractionEmptiesTheDataFolderAndCopiesEveryListedFile) 
   }
 }
 
+TEST_F(GameManagerTest, AnExtractedDataFolderIsKept) {
+  GameManager::SetFlags({.debugMode = false, .updateMode = false});
+  WriteFile(dir_ / "assets" / "files.txt", "a.txt|" + LowerMd5("A") + "\n");
+  WriteFile(dir_ / "assets" / "a.txt", "A");
+  WriteFile(data() / "lua" / "Game.lua", "-- kept");
+  WriteFile(data() / "files.txt", "kept.txt|x\n");
+  WriteFile(data() / "kept.txt", "kept");
+  const auto before = Tree(data());
+  ASSERT_TRUE(RunUntilInitialised());
+  EXPECT_EQ(Tree(data()), before);
+  EXPECT_TRUE(UpdateMessages::texts.empty());
+}
+
 TEST_F(GameManagerTest, OnlyDownloadsReportCompletedFiles) {
   game_->OnThreadCompleted(qz::NotiData(qz::NotiConst::UPDATE_EXTRACT, qz::LuaValue("x")));
   game_->OnThreadCompleted(qz::NotiData("Other", qz::LuaValue("y")));
