@@ -45,7 +45,7 @@ constexpr const char* kUsage =
     "Usage: qzclient run [--server URL] [--data DIR] [--clock sim|real] [--frames N] [--timeout SECONDS]\n"
     "                    [--confirm-after N] [--status FILE] [--log-level error|warning|info]\n"
     "                    [--input FILE] [--store FILE] [--screenshot FILE.png[@FRAME]]... [--screen WxH]\n"
-    "                    [--window [--fps N]]\n"
+    "                    [--streaming-assets DIR] [--window [--fps N]]\n"
     "                    [settings options]";
 
 std::string Help() {
@@ -72,6 +72,9 @@ std::string Help() {
          "                         in screen pixels from the bottom left (see docs/ui-templates.md)\n"
          "  --store FILE           the local store, identity provider and payment service of the\n"
          "                         phone services (docs/services.md)\n"
+         "  --streaming-assets DIR the application's packaged read-only files (the streaming-assets\n"
+         "                         folder): where ClientHost.GameManager's extraction copies from\n"
+         "                         (default: none)\n"
          "  --screenshot FILE.png[@FRAME]\n"
          "                         write the frame drawn after frame FRAME (counted from 1; without\n"
          "                         @FRAME the last frame) as a PNG file; repeatable\n"
@@ -108,6 +111,7 @@ struct RunOptions {
   engine::render::DisplayOptions display;
   std::optional<std::filesystem::path> input;
   std::optional<std::filesystem::path> store;
+  std::optional<std::filesystem::path> streamingAssets;
 };
 
 template <class N>
@@ -122,7 +126,8 @@ N ParseNumber(const std::string& text, const std::string& option) {
 engine::ArgParser ParseArguments(const std::vector<std::string>& args) {
   std::vector<std::string> valueOptions = qz::ClientSettings::ValueOptions();
   valueOptions.insert(valueOptions.end(),
-                      {"server", "data", "clock", "frames", "timeout", "confirm-after", "status", "log-level", "screen", "fps", "input", "store"});
+                      {"server", "data", "clock", "frames", "timeout", "confirm-after", "status", "log-level", "screen", "fps", "input", "store",
+                       "streaming-assets"});
   std::vector<std::string> flagOptions = qz::ClientSettings::FlagOptions();
   flagOptions.insert(flagOptions.end(), {"help", "window"});
   return engine::ArgParser(args, valueOptions, flagOptions, {"screenshot"});
@@ -147,6 +152,7 @@ RunOptions ParseOptions(const engine::ArgParser& parser) {
   if (auto status = parser.Value("status")) options.status = *status;
   if (auto input = parser.Value("input")) options.input = *input;
   if (auto store = parser.Value("store")) options.store = *store;
+  if (auto folder = parser.Value("streaming-assets")) options.streamingAssets = *folder;
   if (auto level = parser.Value("log-level")) {
     try {
       engine::Debug::SetLevel(engine::Debug::ParseLevel(*level));
@@ -294,6 +300,8 @@ int Run(const std::vector<std::string>& args) {
   options.settings.Apply();
   if (options.store) qz::kits::Kits::ConfigureFromFile(*options.store);
   UseDataFolder(options.data);
+  if (options.streamingAssets)
+    engine::Application::SetStreamingAssetsPath(std::filesystem::absolute(*options.streamingAssets));
   // One run per data folder, for the whole run.
   auto folderLock = engine::DataFolderLock::Acquire(engine::Application::persistentDataPath(), kDataFolderWait);
 

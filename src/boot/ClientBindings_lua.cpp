@@ -8,6 +8,7 @@ namespace qz {
 // Each subsystem's registration, from the *_lua.cpp beside its classes.
 void RegisterDataBufferBindings(BindingRegistry& registry);
 void RegisterFrameworkBindings(BindingRegistry& registry);
+void RegisterGameManagerBindings(BindingRegistry& registry);
 void RegisterResourceManagerBindings(BindingRegistry& registry);
 void RegisterUILuaEventBindings(BindingRegistry& registry);
 void RegisterUISliderBindings(BindingRegistry& registry);
@@ -29,6 +30,7 @@ void RegisterClientBindings(BindingRegistry& registry) {
   RegisterEngineBindings(registry);
   RegisterLuaManagerBindings(registry);
   RegisterFrameworkBindings(registry);
+  RegisterGameManagerBindings(registry);
   RegisterDataBufferBindings(registry);
   RegisterResourceManagerBindings(registry);
   RegisterUILuaEventBindings(registry);

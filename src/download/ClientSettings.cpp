@@ -62,6 +62,7 @@ const NumberSetting kNumberSettings[] = {
     {"listingTimeoutSeconds", &ClientSettings::listingTimeoutSeconds, 1},
     {"maxRequestBytes", &ClientSettings::maxRequestBytes, 1},
     {"requestTimeoutSeconds", &ClientSettings::requestTimeoutSeconds, 1},
+    {"fileDownloadTimeoutSeconds", &ClientSettings::fileDownloadTimeoutSeconds, 1},
 };
 
 const NumberSetting* FindNumberSetting(const std::string& key) {
@@ -279,6 +280,7 @@ void ClientSettings::ApplyLimits() const {
   limits.maxRequestBytes = maxRequestBytes;
   limits.requestTimeoutSeconds = static_cast<int>(std::min<std::uint64_t>(requestTimeoutSeconds, 86400));
   limits.listingTimeoutSeconds = static_cast<int>(std::min<std::uint64_t>(listingTimeoutSeconds, 86400));
+  limits.fileDownloadTimeoutSeconds = static_cast<int>(std::min<std::uint64_t>(fileDownloadTimeoutSeconds, 86400));
 }
 
 std::string ClientSettings::Describe() const {

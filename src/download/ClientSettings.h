@@ -41,7 +41,9 @@ class SettingsError : public std::runtime_error {
 //   "maxListLineBytes" (4096), "maxNamePartBytes" (255), and
 //   "listingTimeoutSeconds" (60) for the whole transfer of a listing,
 //   "maxRequestBytes" (64 MiB) for the scripts' own requests and
-//   "requestTimeoutSeconds" (120) for those that block the frame.
+//   "requestTimeoutSeconds" (120) for those that block the frame,
+//   "fileDownloadTimeoutSeconds" (120) for one file of the framework's
+//   file-list update.
 //
 // Each key has an option of the same meaning: --update-server, --ftp-host,
 // --ftp-account, --ftp-password, --cipher-key, --cipher-iv, --bundle-id,
@@ -70,6 +72,7 @@ class ClientSettings {
   std::uint64_t listingTimeoutSeconds = 60;
   std::uint64_t maxRequestBytes = 64 * 1024 * 1024;
   std::uint64_t requestTimeoutSeconds = 120;
+  std::uint64_t fileDownloadTimeoutSeconds = 120;
   int scriptTransfers = 4;
 
   // The defaults.

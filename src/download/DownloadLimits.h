@@ -31,6 +31,8 @@ struct DownloadLimits {
   // The whole transfer of a listing, and of a request that blocks the frame.
   int listingTimeoutSeconds = 60;
   int requestTimeoutSeconds = 120;
+  // The whole transfer of one file of the framework's file-list update.
+  int fileDownloadTimeoutSeconds = 120;
 
   static DownloadLimits& Current();
 

@@ -185,7 +185,7 @@ namespace {
 TEST_F(ClientSettingsTest, TransferBoundsComeFromTheFile) {
   auto settings = qz::ClientSettings::Parse(R"({"connectTimeoutSeconds": 3, "lowSpeedSeconds": 4,
       "lowSpeedBytesPerSecond": 100, "maxListingBytes": 5000, "maxScriptBytes": 6000, "maxListLineBytes": 700,
-      "maxNamePartBytes": 80, "listingTimeoutSeconds": 9})", "site.json");
+      "maxNamePartBytes": 80, "listingTimeoutSeconds": 9, "fileDownloadTimeoutSeconds": 11})", "site.json");
   settings.ApplyLimits();
   const engine::TransferLimits transfer = engine::HttpClient::transferLimits();
   EXPECT_EQ(transfer.connectTimeout, std::chrono::seconds(3));
@@ -197,6 +197,7 @@ TEST_F(ClientSettingsTest, TransferBoundsComeFromTheFile) {
   EXPECT_EQ(limits.maxListLineBytes, 700u);
   EXPECT_EQ(limits.maxNamePartBytes, 80u);
   EXPECT_EQ(limits.listingTimeoutSeconds, 9);
+  EXPECT_EQ(limits.fileDownloadTimeoutSeconds, 11);
   EXPECT_NE(settings.Describe().find("maxScriptBytes = 6000"), std::string::npos);
   qz::ClientSettings().ApplyLimits();  // back to the defaults
   EXPECT_EQ(qz::DownloadLimits::Current().maxListLineBytes, 4096u);
