@@ -10,6 +10,7 @@
 #include "engine/CommandLine.h"
 #include "engine/Debug.h"
 #include "engine/FrameLoop.h"
+#include "engine/GameObject.h"
 #include "engine/SceneManager.h"
 #include "engine/render/Display.h"
 #include "engine/ui/CanvasDrawList.h"
@@ -17,6 +18,7 @@
 #include "engine/ui/ScriptedInput.h"
 #include "engine/ui/WidgetTypes.h"
 #include "sprites/PlayerViewer.h"
+#include "sprites/ViewerShortcuts.h"
 
 namespace {
 
@@ -44,6 +46,10 @@ std::string Help() {
          "                         @FRAME the last frame) as a PNG file; repeatable\n"
          "  --frames N             stop after N frames (headless default: 1, or the last frame a\n"
          "                         screenshot or the input asks for)\n"
+         "\n"
+         "In the window: left and right arrow keys turn the character, space makes it greet, S\n"
+         "writes a screenshot beside the data folder (DIR-viewer-N.png; its path is printed).\n"
+         "The animation id and frame shown are in the stage's top-left corner.\n"
          "\n"
          "Without --window the viewer runs headless on the simulated clock (every frame 1/30 s).\n"
          "Exit status: 0 done; 1 a failure (the scene, the packs, a screenshot never taken);\n"
@@ -87,6 +93,11 @@ int HeadlessFrames(const ViewerOptions& options, const std::vector<engine::ui::I
   return frames;
 }
 
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
 // A window's events in the UI's terms: key names in lower case, as scripted
 // input names them.
 void FeedWindowEvent(const engine::render::InputEvent& event) {
@@ -104,8 +115,7 @@ void FeedWindowEvent(const engine::render::InputEvent& event) {
       break;
     case Kind::KeyDown:
       out.type = engine::ui::InputEvent::Type::Key;
-      out.key = event.key;
-      std::transform(out.key.begin(), out.key.end(), out.key.begin(), [](unsigned char c) { return std::tolower(c); });
+      out.key = Lower(event.key);
       break;
     case Kind::Text:
       out.type = engine::ui::InputEvent::Type::Text;
@@ -114,6 +124,45 @@ void FeedWindowEvent(const engine::render::InputEvent& event) {
     default: return;
   }
   engine::ui::EventSystem::Feed(out);
+}
+
+qz::ViewerShortcuts* Shortcuts() {
+  for (const auto& root : engine::SceneManager::Roots())
+    if (auto* shortcuts = root->GetComponent<qz::ViewerShortcuts>()) return shortcuts;
+  return nullptr;
+}
+
+// The first free "<data folder>-viewer-N.png" beside the data folder.
+std::filesystem::path ScreenshotPath(const std::filesystem::path& data) {
+  std::filesystem::path folder = std::filesystem::absolute(data).lexically_normal();
+  if (folder.filename().empty()) folder = folder.parent_path();
+  for (int n = 1;; ++n) {
+    std::filesystem::path path = folder.parent_path() / (folder.filename().string() + "-viewer-" + std::to_string(n) + ".png");
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(path, error))) return path;
+  }
+}
+
+// The window's keys go to the viewer's shortcuts first, unless an input
+// field is being edited.
+void ConnectShortcuts(engine::render::Display& display, const std::filesystem::path& data) {
+  display.set_inputSink([](const engine::render::InputEvent& event) {
+    if (event.kind == engine::render::InputEvent::Kind::KeyDown)
+      if (auto* shortcuts = Shortcuts(); shortcuts && shortcuts->OnKey(Lower(event.key))) return;
+    FeedWindowEvent(event);
+  });
+  if (auto* shortcuts = Shortcuts()) {
+    shortcuts->screenshot = [&display, data] {
+      const std::filesystem::path path = ScreenshotPath(data);
+      try {
+        if (!display.WriteScreenshot(path)) return;
+        engine::Debug::Log("viewer screenshot: " + path.string());
+        std::cout << "viewer screenshot: " << path.string() << std::endl;
+      } catch (const std::exception& failure) {
+        engine::Debug::LogError("viewer screenshot " + path.string() + " failed: " + failure.what());
+      }
+    };
+  }
 }
 
 int Viewer(const std::vector<std::string>& args) {
@@ -130,11 +179,12 @@ int Viewer(const std::vector<std::string>& args) {
   engine::FrameLoop loop(engine::FrameLoop::Options{.simulated = !options.display.window, .frameRate = options.display.fps});
   engine::render::Display display(options.display);
   display.set_drawListSource([] { return engine::ui::CanvasDrawList::Build(); });
-  display.set_inputSink(FeedWindowEvent);
   engine::ui::ScriptedInput::Feed(input);
   engine::ui::RegisterWidgetTypes();
   qz::PlayerViewer::RegisterComponentType();
+  qz::ViewerShortcuts::RegisterComponentType();
   engine::SceneManager::LoadSceneFile(engine::Application::builtinResourcesPath() / "PlayerViewer.json");
+  ConnectShortcuts(display, options.data);
 
   engine::FrameLoop::Limits limits;
   limits.maxFrames = options.display.window ? options.frames : HeadlessFrames(options, input);
@@ -143,6 +193,7 @@ int Viewer(const std::vector<std::string>& args) {
     return false;
   };
   loop.Run(limits);
+  if (auto* shortcuts = Shortcuts()) shortcuts->screenshot = nullptr;  // it writes through the display
   display.Finish();
   return 0;
 }

@@ -68,8 +68,30 @@ TEST_F(ViewerRunTest, ScreenshotsMatchTheirGoldenPictures) {
   for (const auto& [name, frame] : shots) {
     const auto picture = Png(name + ".png");
     EXPECT_EQ(picture.width, 1280) << name;
-    EXPECT_TRUE(testsupport::MatchesGolden(picture, Golden("viewer_" + name), {.channel = 8, .share = 0.002})) << name;
+    EXPECT_TRUE(testsupport::MatchesGolden(picture, Golden("viewer_" + name), {.channel = 8, .share = 0.0005})) << name;
   }
+}
+
+// The window under a virtual X server made for the run: it opens, draws,
+// takes a scripted click (battle on) and ends when the frames are done.
+TEST_F(ViewerRunTest, WindowOpensDrawsTakesAClickAndQuits) {
+  if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run (Debian xvfb)";
+  viewertest::MakeViewerPacks(dir_.path());
+  testsupport::WriteFile(dir_ / "input.jsonl", Tap(kInBattle, 3));
+  const std::string command = "timeout 60 xvfb-run -a -s '-screen 0 1280x720x24 -nolisten tcp' " +
+                              (testsupport::BinDir() / "qzclient").string() + " viewer --window --data " +
+                              dir_.path().string() + " --input " + (dir_ / "input.jsonl").string() +
+                              " --frames 12 --screenshot " + (dir_ / "window.png").string() + "@10 2>" +
+                              (dir_ / "stderr.txt").string();
+  const int status = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << testsupport::ReadFile(dir_ / "stderr.txt");
+  const auto picture = Png("window.png");
+  ASSERT_EQ(picture.width, 1280);
+  // The battle toggle's check mark (rows from the top) is drawn in its blue.
+  const std::size_t at = (static_cast<std::size_t>(436) * 1280 + 28) * 4;
+  EXPECT_LT(picture.pixels[at], 100);
+  EXPECT_GT(picture.pixels[at + 2], 200);
 }
 
 TEST_F(ViewerRunTest, AFolderWithoutPacksStillShowsTheViewer) {

@@ -22,6 +22,7 @@
 #include "engine/ui/WidgetTypes.h"
 #include "sprites/PlayerViewer.h"
 #include "sprites/RolePicManager.h"
+#include "sprites/ViewerShortcuts.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ class PlayerViewerTest : public ::testing::Test {
     engine::ui::EventSystem::ResetInput();
     engine::ui::RegisterWidgetTypes();
     PlayerViewer::RegisterComponentType();
+    qz::ViewerShortcuts::RegisterComponentType();
     engine::SceneManager::LoadSceneFile(testsupport::SourceDir() / "builtin" / "PlayerViewer.json");
     Steps(2);  // Start, the first layout
     root_ = engine::SceneManager::Roots().front().get();
@@ -266,6 +268,64 @@ TEST_F(PlayerViewerTest, ATextThatIsNoIdIsLoggedAndChangesNothing) {
   Type("Panel_Left/inputField_Clothes", "0");
   Type("Panel_Left/inputField_Hair", "0");
   EXPECT_EQ(viewer_->role().hairId, 0);
+}
+
+}  // namespace
+
+namespace {
+
+class ViewerShortcutsTest : public PlayerViewerTest {
+ protected:
+  void SetUp() override {
+    PlayerViewerTest::SetUp();
+    if (HasFatalFailure()) return;
+    shortcuts_ = root_->GetComponent<qz::ViewerShortcuts>();
+    ASSERT_NE(shortcuts_, nullptr);
+  }
+  qz::ViewerShortcuts* shortcuts_ = nullptr;
+};
+
+TEST_F(ViewerShortcutsTest, ArrowsTurnTheCharacterRoundTheOptions) {
+  auto* direction = Widget<engine::ui::Dropdown>(kDirection);
+  EXPECT_TRUE(shortcuts_->OnKey("left"));
+  EXPECT_EQ(direction->value(), 5);
+  EXPECT_EQ(viewer_->role().direction(), 5);
+  for (int i = 0; i < 6; ++i) shortcuts_->OnKey("right");
+  EXPECT_EQ(viewer_->role().direction(), 7) << "right from 0 wraps to 7";
+  Tap("Panel_Left/toggle_InBattle");
+  shortcuts_->OnKey("left");
+  EXPECT_EQ(viewer_->role().direction(), 0) << "in battle the two sides alternate";
+}
+
+TEST_F(ViewerShortcutsTest, SpaceGreetsOnlyWhereTheHelloButtonIsShown) {
+  EXPECT_TRUE(shortcuts_->OnKey("space"));
+  EXPECT_EQ(viewer_->role().animationTrigger(), qz::EAnimationTrigger::None) << "the custom body has no greeting";
+  Choose(kKind, 1);
+  shortcuts_->OnKey("space");
+  EXPECT_TRUE(PlaysWithin(54));
+}
+
+TEST_F(ViewerShortcutsTest, KeysGoToAnInputFieldBeingEdited) {
+  int shots = 0;
+  shortcuts_->screenshot = [&] { ++shots; };
+  EXPECT_TRUE(shortcuts_->OnKey("s"));
+  EXPECT_EQ(shots, 1);
+  Tap("Panel_Left/inputField_Body");
+  ASSERT_TRUE(Input(PlayerViewer::Body)->isFocused());
+  EXPECT_FALSE(shortcuts_->OnKey("s"));
+  EXPECT_FALSE(shortcuts_->OnKey("left"));
+  EXPECT_EQ(shots, 1);
+  EXPECT_EQ(viewer_->role().direction(), 4);
+  EXPECT_FALSE(shortcuts_->OnKey("x")) << "not a shortcut";
+}
+
+TEST_F(ViewerShortcutsTest, TheCornerLabelShowsTheAnimationAndFrame) {
+  Choose(kKind, 1);
+  ASSERT_TRUE(PlaysWithin(12));
+  Steps(1);
+  const std::string shown = Widget<engine::ui::Text>("Panel_Stage/text_Info")->text();
+  EXPECT_EQ(shown.rfind("動畫 12  幀 ", 0), 0u) << shown;
+  EXPECT_NE(shown.find("/3"), std::string::npos) << shown;
 }
 
 }  // namespace
