@@ -329,3 +329,44 @@ TEST_F(ViewerShortcutsTest, TheCornerLabelShowsTheAnimationAndFrame) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scene that names a widget wrongly fails to load, saying which one.
+TEST(PlayerViewerTemplate, AMissingOrWrongWidgetFailsTheLoadNamingIt) {
+  engine::FrameLoop loop;
+  engine::ui::RegisterWidgetTypes();
+  PlayerViewer::RegisterComponentType();
+  auto scene = nlohmann::json::parse(testsupport::ReadFile(testsupport::SourceDir() / "builtin" / "PlayerViewer.json"));
+  auto& components = scene["objects"][0]["components"];
+  nlohmann::json* viewer = nullptr;
+  for (auto& component : components)
+    if (component["type"] == "PlayerViewer") viewer = &component;
+  ASSERT_NE(viewer, nullptr);
+  const struct {
+    const char* widget;
+    nlohmann::json path;
+    const char* message;
+  } cases[] = {
+      {"dropdown_Sex", nullptr, "PlayerViewer.dropdown_Sex must be the path of its widget's object"},
+      {"slider_ColorB", "Panel_Right/Nowhere", "PlayerViewer.slider_ColorB must be the path of a child object; 'Panel_Right/Nowhere' was not found"},
+      {"toggle_IsDead", "Panel_Left/inputField_Body", "PlayerViewer.toggle_IsDead must be an object with the right component; 'inputField_Body' has none"},
+  };
+  for (const auto& c : cases) {
+    auto broken = scene;
+    for (auto& component : broken["objects"][0]["components"])
+      if (component["type"] == "PlayerViewer") {
+        if (c.path.is_null()) component.erase(c.widget);
+        else component[c.widget] = c.path;
+      }
+    try {
+      engine::SceneManager::LoadScene(broken);
+      ADD_FAILURE() << c.widget << ": loaded";
+    } catch (const std::runtime_error& failure) {
+      EXPECT_NE(std::string(failure.what()).find(c.message), std::string::npos) << failure.what();
+    }
+  }
+  engine::SceneManager::Clear();
+}
+
+}  // namespace
