@@ -1,5 +1,6 @@
 #include "sprites/PlayerViewer.h"
 
+#include <algorithm>
 #include <charconv>
 #include <stdexcept>
 
@@ -274,10 +275,21 @@ void PlayerViewer::ShowRole() {
   const auto& texture = role_.texture();
   image->set_texture(texture);
   image->set_enabled(texture != nullptr);
-  if (texture)
-    if (engine::GameObject* object = image->gameObject())
-      object->rectTransform()->set_sizeDelta(
-          {static_cast<float>(texture->width() * roleScale), static_cast<float>(texture->height() * roleScale)});
+  engine::GameObject* object = image->gameObject();
+  if (!texture || object == nullptr) return;
+  const int scale = ShownScale(*object, texture->width(), texture->height());
+  object->rectTransform()->set_sizeDelta(
+      {static_cast<float>(texture->width() * scale), static_cast<float>(texture->height() * scale)});
+}
+
+int PlayerViewer::ShownScale(const engine::GameObject& image, int width, int height) const {
+  int scale = roleScale;
+  engine::Transform* parent = image.transform()->parent();
+  if (parent != nullptr && parent->gameObject()->rectTransform() != nullptr && width > 0 && height > 0) {
+    const engine::Rect room = parent->gameObject()->rectTransform()->rect();
+    scale = std::min({scale, static_cast<int>(room.width) / width, static_cast<int>(room.height) / height});
+  }
+  return std::max(scale, 1);
 }
 
 void PlayerViewer::WriteColorTable() {

@@ -36,8 +36,9 @@ class PlayerViewer final : public engine::Behaviour {
 
   // Makes "PlayerViewer" known to scene templates: one property per widget,
   // each the path of its object below the viewer's own ("Left/inputField_Body"),
-  // and "roleScale" (whole number, default 1), the factor the character is
-  // shown at. Throws when a widget is missing or lacks its component.
+  // and "roleScale" (whole number, default 1), the largest factor the
+  // character is shown at: a whole one that lets it fit the role image's
+  // parent. Throws when a widget is missing or lacks its component.
   static void RegisterComponentType();
 
   void Start() override;
@@ -73,6 +74,7 @@ class PlayerViewer final : public engine::Behaviour {
  private:
   void ConnectWidgets();
   void ShowRole();
+  int ShownScale(const engine::GameObject& image, int width, int height) const;
   void WriteColorTable();
 
   RoleController role_;

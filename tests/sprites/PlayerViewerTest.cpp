@@ -199,6 +199,18 @@ TEST_F(PlayerViewerTest, EndingAnEditComposesTheCharacter) {
   EXPECT_EQ(size.y, 32 * viewer_->roleScale);
 }
 
+TEST_F(PlayerViewerTest, ALargeCharacterIsShownAtTheLargestWholeScaleThatFits) {
+  ASSERT_GT(viewer_->roleScale, 2);
+  Type("Panel_Left/inputField_Body", "1003");
+  ASSERT_EQ(RoleTexture()->width(), 160);
+  const engine::Rect stage = Find("Panel_Stage")->gameObject()->rectTransform()->rect();
+  const int fits = std::min(static_cast<int>(stage.width) / 160, static_cast<int>(stage.height) / 240);
+  ASSERT_LT(fits, viewer_->roleScale) << "the stage must be too small for the scene's scale";
+  const auto size = Find("Panel_Stage/rawImage_Role")->gameObject()->rectTransform()->sizeDelta();
+  EXPECT_EQ(size.x, 160 * std::max(fits, 1));
+  EXPECT_EQ(size.y, 240 * std::max(fits, 1));
+}
+
 TEST_F(PlayerViewerTest, SittingWithDirectionFivePlaysAnimation48) {
   Choose(kKind, 1);
   Choose(kDirection, 5);

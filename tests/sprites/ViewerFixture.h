@@ -47,7 +47,7 @@ inline std::function<Rgba(int, int, int)> Figure(int width, int height, Rgba ban
 inline Rgba Hair(int x, int y, int) { return x >= 8 && x < 24 && y >= 2 && y < 10 ? Rgba{90, 50, 20, 255} : kClear; }
 
 // JMA packs for the viewer in folder/Jma, made by qzpack jma create:
-//   body 1001 (16 x 24) and 1002 (24 x 32): standing down (12);
+//   body 1001 (16 x 24), 1002 (24 x 32) and 1003 (160 x 240): standing down (12);
 //   body 2000 (32 x 48): standing down (12, three frames), battle idle (17),
 //     hit (31), sitting (48) and hello (54) of two frames, each its colour;
 //   hair 3001 (32 x 48): the same animations.
@@ -73,11 +73,13 @@ inline void MakeViewerPacks(const std::filesystem::path& folder) {
   }
   testsupport::WriteFile(sources / "small.png", Strip(16, 24, 2, Figure(16, 24, {40, 80, 200, 255})));
   testsupport::WriteFile(sources / "middle.png", Strip(24, 32, 2, Figure(24, 32, {40, 80, 200, 255})));
+  testsupport::WriteFile(sources / "large.png", Strip(160, 240, 1, Figure(160, 240, {40, 80, 200, 255})));
   const nlohmann::json small = {{"12", {{"strip", "small.png"}, {"frames", 2}}}};
+  const nlohmann::json large = {{"12", {{"strip", "large.png"}, {"frames", 1}}}};
   const nlohmann::json middle = {{"12", {{"strip", "middle.png"}, {"frames", 2}}}};
   const auto run = testsupport::RunBuiltProgram(
       "qzpack", {"jma", "create", (folder / "Jma").string(), "--package", "1", entry("small", "Body", 1001, small),
-                 entry("middle", "Body", 1002, middle), entry("body", "Body", 2000, body), entry("hair", "Hair", 3001, hair)});
+                 entry("middle", "Body", 1002, middle), entry("large", "Body", 1003, large), entry("body", "Body", 2000, body), entry("hair", "Hair", 3001, hair)});
   ASSERT_EQ(run.status, 0) << run.err;
 }
 
