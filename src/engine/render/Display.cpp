@@ -85,6 +85,13 @@ void Display::AfterFrame() {
   }
 }
 
+bool Display::WriteScreenshot(const std::filesystem::path& path) {
+  if (!context_) return false;
+  DrawFrame();
+  Screenshot::WritePng(path, target_->ReadPixels());
+  return true;
+}
+
 void Display::Finish() {
   for (const auto& request : options_.screenshots) {
     if (request.frame && *request.frame > frames_)

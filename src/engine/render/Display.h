@@ -56,6 +56,9 @@ class Display {
 
   // Once after every frame of the loop.
   void AfterFrame();
+  // Draws the current state now and writes it to path as a PNG file; false
+  // when there is no context to draw with.
+  bool WriteScreenshot(const std::filesystem::path& path);
   // Once at the end of the run: writes the last-frame screenshots. Throws
   // std::runtime_error when a screenshot's frame was never reached.
   void Finish();
