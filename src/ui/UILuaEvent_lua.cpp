@@ -2,8 +2,12 @@
 #include "engine/GameObject.h"
 #include "engine/ui/EventTrigger.h"
 #include "lua/binding/Binding.h"
+#include "lua/binding/ComponentTypes.h"
+#include "ui/UIAnimationEvent.h"
 #include "ui/UIEvent.h"
+#include "ui/UIEventDrag.h"
 #include "ui/UILuaEvent.h"
+#include "ui/UISlider.h"
 
 namespace qz {
 
@@ -60,6 +64,18 @@ void RegisterUILuaEventBindings(BindingRegistry& registry) {
       .Method("OnSubmit", [](UIEvent& e) { e.OnSubmit(nullptr); })
       .Method("OnCancel", [](UIEvent& e) { e.OnCancel(nullptr); })
       .Method("OnEndEdit", &UIEvent::OnEndEdit);
+  registry.Class<UIEventDrag, UILuaEvent>("UIEventDrag")
+      .Method("OnBeginDrag", [](UIEventDrag& e) { e.OnBeginDrag(nullptr); })
+      .Method("OnDrag", [](UIEventDrag& e) { e.OnDrag(nullptr); })
+      .Method("OnEndDrag", [](UIEventDrag& e) { e.OnEndDrag(nullptr); });
+  registry.Class<UIAnimationEvent, engine::Behaviour>("UIAnimationEvent")
+      .Method("SetAnimateCallBck", &UIAnimationEvent::SetAnimateCallBck)
+      .Method("AnimateCallLua", &UIAnimationEvent::AnimateCallLua)
+      .Field("parameter", &UIAnimationEvent::parameter, Access::ReadWrite);
+  ComponentTypes::Register<UIEvent>("UIEvent");
+  ComponentTypes::Register<UIEventDrag>("UIEventDrag");
+  ComponentTypes::Register<UIAnimationEvent>("UIAnimationEvent");
+  ComponentTypes::Register<UISlider>("UISlider");
 }
 
 }  // namespace qz
