@@ -1,5 +1,6 @@
 // What scripts see of the panel controller.
 #include "engine/GameObject.h"
+#include "engine/Prefab.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/InputField.h"
@@ -37,6 +38,13 @@ void CallbackProperty(Builder& builder, const std::string& name, LuaFunctionRef 
 }  // namespace
 
 void RegisterUIControllerBindings(BindingRegistry& registry) {
+  // Panels arrive as scene templates (QZResourceManager.Load of a ".prefab")
+  // and are instantiated under the canvas.
+  if (registry.Find(typeid(engine::Prefab)) == nullptr)
+    registry.Class<engine::Prefab, engine::Object>("Engine.Prefab")
+        .Method("Instantiate", [](const engine::Prefab& prefab, std::optional<engine::Transform*> parent) {
+          return prefab.Instantiate(parent ? *parent : nullptr);
+        });
   auto controller = registry.Class<UIController, engine::Behaviour>("UIController");
   controller.Method("FindGameObject", &UIController::FindGameObject)
       .Method("FindCanvase", &UIController::FindCanvase)
