@@ -3,8 +3,9 @@
 namespace qz {
 
 // Registers the game's UI components for scene templates: UIController,
-// UIEvent, UIEventDrag, UISlider, UIDropdown, UIInputField, SizeFitter and
-// GradientColor (see docs/scripting.md). Safe to call more than once.
+// UIEvent, UIEventDrag, UIAnimationEvent, UISlider, UIDropdown, UIInputField,
+// SizeFitter, GradientColor, DynamicFontChecker and FPSDisplay (see
+// docs/scripting.md). Safe to call more than once.
 void RegisterUIComponentTypes();
 
 }  // namespace qz

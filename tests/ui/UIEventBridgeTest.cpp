@@ -101,6 +101,20 @@ TEST_F(UIEventBridgeTest, ScriptsRaiseEventsByHand) {
   EXPECT_EQ(Calls(), "sound Sound/Tap 0,click:Button,submit:Button,cancel:Button");
 }
 
+TEST_F(UIEventBridgeTest, ListenersReadTheEventData) {
+  Widget("Button", 0, 0, R"(, {"type": "UIEvent"})");
+  scene_.Step();
+  scene_.Lua(R"(
+    local e = find('Button'):GetComponent(UIEvent)
+    e:SetListener(UIEventKind.PointerClick, function(sender)
+      local d = sender.eventData
+      calls[#calls + 1] = d and (tostring(d.isPointer) .. d.button .. d.clickCount .. d.pointerPress.name) or 'none'
+    end))");
+  scene_.Play(PanelScene::Tap(50, 50));
+  scene_.Lua("find('Button'):GetComponent(UIEvent):OnPointerClick()");  // by hand: no data
+  EXPECT_EQ(Calls(), "true01Button,none");
+}
+
 TEST_F(UIEventBridgeTest, PressScaleTweensUpAndBack) {
   auto* button = Widget("Button", 0, 0, R"(, {"type": "UIEvent", "clickScale": true})");
   scene_.Step();
