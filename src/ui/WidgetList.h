@@ -1,7 +1,7 @@
 #pragma once
 
 #include <memory>
-#include <optional>
+#include <type_traits>
 #include <string_view>
 #include <vector>
 
@@ -11,8 +11,8 @@
 namespace qz {
 
 // A named list of a panel's widgets, held weakly: a widget destroyed with
-// its object drops out of the searches. Absent (never assigned) differs
-// from empty only in name; both find nothing.
+// its object drops out of the searches. A list that was never filled finds
+// nothing.
 template <class T>
 class WidgetList {
  public:
@@ -31,7 +31,8 @@ class WidgetList {
   // The first live widget whose object is named exactly name, or nullptr.
   T* Find(std::string_view name) const {
     for (T* widget : Live())
-      if (NameOf(*widget) == name && !name.empty()) return widget;
+      if (const engine::GameObject* object = ObjectOf(*widget); object != nullptr && object->name() == name)
+        return widget;
     return nullptr;
   }
 
@@ -40,13 +41,11 @@ class WidgetList {
     if (widget == nullptr) return {};
     return std::shared_ptr<T>(widget->weak_from_this().lock(), widget);
   }
-  static std::string_view NameOf(const T& widget) {
-    if constexpr (std::is_base_of_v<engine::GameObject, T>) {
-      return widget.name();
-    } else {
-      engine::GameObject* object = widget.gameObject();
-      return object != nullptr ? std::string_view(object->name()) : std::string_view();
-    }
+  static const engine::GameObject* ObjectOf(const T& widget) {
+    if constexpr (std::is_base_of_v<engine::GameObject, T>)
+      return &widget;
+    else
+      return widget.gameObject();
   }
 
   std::vector<std::weak_ptr<T>> items_;
