@@ -161,6 +161,18 @@ TEST_F(UIControllerTest, FadeOutKeepsThePanelUntilItEndsThenHidesItBeforeTheLast
   EXPECT_FALSE(panel_->activeSelf());
 }
 
+TEST_F(UIControllerTest, OpeningDuringAFadeOutKeepsThePanelShownWhenItEnds) {
+  TapLauncher();
+  scene_.Lua(R"(Shop.controller:SetFadeOut(0.05, function(p) note(string.format('out %.2f', p)) end)
+                Shop.controller.onVisible = function(v) note('visible ' .. tostring(v)) end)");
+  TapClose();  // the fade-out's first step, and one frame more
+  scene_.Lua("Shop.controller:Open()");  // no fade-in: the fade-out goes on
+  scene_.Step(4);
+  EXPECT_EQ(Calls(), "open true,out 0.67,out 1.00,visible true,visible true,out 1.00");
+  EXPECT_TRUE(panel_->activeSelf());
+  EXPECT_TRUE(controller_->visible());
+}
+
 TEST_F(UIControllerTest, FailingFadeCallbacksDoNotStallTheFade) {
   scene_.Lua(R"(Shop.controller:SetFadeIn(0.05, function(p) note('in') error('fade broke') end))");
   testsupport::LogCapture log;
