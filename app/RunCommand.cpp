@@ -35,6 +35,7 @@
 #include "resources/QZResourceManager.h"
 #include "sprites/JmpDrawer.h"
 #include "ui/UIEvent.h"
+#include "ui/UIComponentTypes.h"
 #include "ui/UISlider.h"
 
 namespace {
@@ -169,6 +170,7 @@ void RegisterSceneTypes() {
   engine::ui::RegisterWidgetTypes();
   qz::UIEvent::RegisterComponentType();
   qz::UISlider::RegisterComponentType();
+  qz::RegisterUIComponentTypes();
   QZResourceManager::RegisterComponentType();
   qz::Main::RegisterComponentType();
   qz::JmpDrawer::RegisterComponentType();

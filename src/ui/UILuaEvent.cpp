@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "engine/Coroutine.h"
 #include "engine/Debug.h"
 #include "engine/GameObject.h"
 #include "engine/Time.h"
+#include "engine/tween/TweenShortcuts.h"
 #include "engine/framework/Facade.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
@@ -21,19 +21,16 @@ void SetColorBelow(engine::GameObject& object, engine::Color color) {
     if (child->activeInHierarchy()) SetColorBelow(*child, color);
 }
 
-// The tween engine's default easing: quadratic, slowing towards the end.
-float EaseOutQuad(float t) { return t * (2 - t); }
+// Objects that a pass-through is delivering to right now: a chain of
+// pass-throughs never hands the event back to one of them.
+std::vector<const engine::GameObject*>& PassingThrough() {
+  static std::vector<const engine::GameObject*> objects;
+  return objects;
+}
 
-engine::Vector3 Lerp(engine::Vector3 from, engine::Vector3 to, float t) { return from + (to - from) * t; }
-
-// Runs as a routine of the component that owns the transform, so it stops
-// with it.
-engine::Routine ScaleTween(engine::Transform* moved, engine::Vector3 from, engine::Vector3 to) {
-  for (float elapsed = 0; elapsed < UILuaEvent::scaleDuration;) {
-    co_yield nullptr;
-    elapsed += static_cast<float>(engine::Time::deltaTime());
-    moved->set_localScale(Lerp(from, to, EaseOutQuad(std::min(1.0f, elapsed / UILuaEvent::scaleDuration))));
-  }
+bool IsPassingThrough(const engine::GameObject* object) {
+  const auto& objects = PassingThrough();
+  return std::find(objects.begin(), objects.end(), object) != objects.end();
 }
 
 }  // namespace
@@ -84,11 +81,8 @@ void UILuaEvent::EndScale() {
 }
 
 void UILuaEvent::ScaleTo(engine::Vector3 target) {
-  if (!isActiveAndEnabled()) {
-    transform()->set_localScale(target);
-    return;
-  }
-  scaling_ = StartCoroutine(ScaleTween(transform(), transform()->localScale(), target));
+  // A new press starts a new tween; the engine's defaults decide about the last one.
+  engine::tween::DOScale(*transform(), target, scaleDuration);
 }
 
 void UILuaEvent::Receive(UIEventKind kind, std::shared_ptr<engine::ui::BaseEventData> data) {
@@ -119,12 +113,21 @@ void UILuaEvent::PassEvent(UIEventKind kind) {
   auto pointer = std::dynamic_pointer_cast<engine::ui::PointerEventData>(eventData);
   if (!pointer) return;
   engine::GameObject* current = pointer->pointerCurrentRaycast.gameObject;
-  for (const auto& hit : engine::ui::EventSystem::RaycastAll(pointer->position)) {
-    // Our own object never gets the event back (that would pass it forever).
-    if (hit.gameObject == current || hit.gameObject == gameObject()) continue;
-    engine::ui::EventSystem::Execute(hit.gameObject, kind, pointer);
-    return;
+  auto& passing = PassingThrough();
+  passing.push_back(gameObject());
+  try {
+    for (const auto& hit : engine::ui::EventSystem::RaycastAll(pointer->position)) {
+      // Neither this object nor one that passed the event on gets it back:
+      // that would pass it round for ever.
+      if (hit.gameObject == current || IsPassingThrough(hit.gameObject)) continue;
+      engine::ui::EventSystem::Execute(hit.gameObject, kind, pointer);
+      break;
+    }
+  } catch (...) {
+    passing.pop_back();
+    throw;
   }
+  passing.pop_back();
 }
 
 }  // namespace qz

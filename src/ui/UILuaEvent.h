@@ -66,7 +66,6 @@ class UILuaEvent : public engine::ui::EventTrigger {
   std::map<UIEventKind, std::vector<LuaFunctionRef>> luaEventDelegates_;
   std::set<UIEventKind> passEvents_;
   std::weak_ptr<engine::Object> luaManager_;
-  std::shared_ptr<engine::Coroutine> scaling_;
 };
 
 }  // namespace qz

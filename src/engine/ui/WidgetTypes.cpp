@@ -285,6 +285,37 @@ void ApplySlider(Slider& slider, GameObject& object, const Properties& p) {
   slider.SetValueWithoutNotify(p.Float("value", slider.minValue()));
 }
 
+void ApplyDropdown(Dropdown& dropdown, GameObject& o, const Properties& p) {
+  ApplySelectable(dropdown, o, p);
+  if (auto* caption = p.ReferenceTo<Text>(o, "captionText")) dropdown.set_captionText(caption);
+  if (auto* image = p.ReferenceTo<Image>(o, "captionImage")) dropdown.set_captionImage(image);
+  dropdown.itemHeight = p.Float("itemHeight", dropdown.itemHeight);
+  if (p.Has("options")) {
+    if (!p["options"].is_array()) throw std::runtime_error("scene template: " + p.where() + ".options must be an array");
+    std::vector<std::string> texts;
+    for (const auto& option : p["options"]) {
+      if (option.is_string()) texts.push_back(option.get<std::string>());
+      else if (option.is_object() && option.contains("text") && option["text"].is_string()) texts.push_back(option["text"].get<std::string>());
+      else throw std::runtime_error("scene template: " + p.where() + ".options holds " + option.dump() + ", not a text");
+    }
+    dropdown.AddOptions(texts);
+  }
+  dropdown.SetValueWithoutNotify(p.Int("value", 0));
+}
+
+void ApplyInputField(InputField& field, GameObject& o, const Properties& p) {
+  ApplySelectable(field, o, p);
+  if (auto* text = p.ReferenceTo<Text>(o, "textComponent")) field.set_textComponent(text);
+  if (auto* hint = p.ReferenceTo<Graphic>(o, "placeholder")) field.set_placeholder(hint);
+  field.set_characterLimit(p.Int("characterLimit", 0));
+  field.set_contentType(p.Enum("contentType", field.contentType(),
+                               std::array<const char*, 9>{"Standard", "Autocorrected", "IntegerNumber", "DecimalNumber",
+                                                          "Alphanumeric", "Name", "EmailAddress", "Password", "Pin"}));
+  field.set_lineType(p.Enum("lineType", field.lineType(),
+                            std::array<const char*, 3>{"SingleLine", "MultiLineSubmit", "MultiLineNewline"}));
+  field.SetTextWithoutNotify(p.String("text", ""));
+}
+
 void RegisterSelectableTypes() {
   Register<Button>("Button", [](Button& button, GameObject& o, const Properties& p) { ApplySelectable(button, o, p); });
   Register<Toggle>("Toggle", [](Toggle& toggle, GameObject& o, const Properties& p) {
@@ -305,35 +336,8 @@ void RegisterSelectableTypes() {
     }
   });
   Register<Slider>("Slider", ApplySlider);
-  Register<Dropdown>("Dropdown", [](Dropdown& dropdown, GameObject& o, const Properties& p) {
-    ApplySelectable(dropdown, o, p);
-    if (auto* caption = p.ReferenceTo<Text>(o, "captionText")) dropdown.set_captionText(caption);
-    if (auto* image = p.ReferenceTo<Image>(o, "captionImage")) dropdown.set_captionImage(image);
-    dropdown.itemHeight = p.Float("itemHeight", dropdown.itemHeight);
-    if (p.Has("options")) {
-      if (!p["options"].is_array()) throw std::runtime_error("scene template: " + p.where() + ".options must be an array");
-      std::vector<std::string> texts;
-      for (const auto& option : p["options"]) {
-        if (option.is_string()) texts.push_back(option.get<std::string>());
-        else if (option.is_object() && option.contains("text") && option["text"].is_string()) texts.push_back(option["text"].get<std::string>());
-        else throw std::runtime_error("scene template: " + p.where() + ".options holds " + option.dump() + ", not a text");
-      }
-      dropdown.AddOptions(texts);
-    }
-    dropdown.SetValueWithoutNotify(p.Int("value", 0));
-  });
-  Register<InputField>("InputField", [](InputField& field, GameObject& o, const Properties& p) {
-    ApplySelectable(field, o, p);
-    if (auto* text = p.ReferenceTo<Text>(o, "textComponent")) field.set_textComponent(text);
-    if (auto* hint = p.ReferenceTo<Graphic>(o, "placeholder")) field.set_placeholder(hint);
-    field.set_characterLimit(p.Int("characterLimit", 0));
-    field.set_contentType(p.Enum("contentType", field.contentType(),
-                                 std::array<const char*, 9>{"Standard", "Autocorrected", "IntegerNumber", "DecimalNumber",
-                                                            "Alphanumeric", "Name", "EmailAddress", "Password", "Pin"}));
-    field.set_lineType(p.Enum("lineType", field.lineType(),
-                              std::array<const char*, 3>{"SingleLine", "MultiLineSubmit", "MultiLineNewline"}));
-    field.SetTextWithoutNotify(p.String("text", ""));
-  });
+  Register<Dropdown>("Dropdown", ApplyDropdown);
+  Register<InputField>("InputField", ApplyInputField);
   Register<ScrollRect>("ScrollRect", [](ScrollRect& scroll, GameObject& o, const Properties& p) {
     if (GameObject* content = p.Reference(o, "content")) scroll.set_content(content->rectTransform());
     if (GameObject* viewport = p.Reference(o, "viewport")) scroll.set_viewport(viewport->rectTransform());
@@ -352,6 +356,14 @@ void RegisterSelectableTypes() {
 
 void ApplySliderTemplate(Slider& slider, GameObject& object, const nlohmann::json& properties) {
   ApplySlider(slider, object, Properties(properties, object.name() + ".Slider"));
+}
+
+void ApplyDropdownTemplate(Dropdown& dropdown, GameObject& object, const nlohmann::json& properties) {
+  ApplyDropdown(dropdown, object, Properties(properties, object.name() + ".Dropdown"));
+}
+
+void ApplyInputFieldTemplate(InputField& field, GameObject& object, const nlohmann::json& properties) {
+  ApplyInputField(field, object, Properties(properties, object.name() + ".InputField"));
 }
 
 void RegisterWidgetTypes() {

@@ -9,6 +9,8 @@ class GameObject;
 namespace engine::ui {
 
 class Slider;
+class Dropdown;
+class InputField;
 
 // Registers the UI's component types for scene templates: Canvas,
 // CanvasScaler, CanvasGroup, Image, RawImage, Text, Mask, RectMask2D,
@@ -20,5 +22,7 @@ class Slider;
 void RegisterWidgetTypes();
 // Applies the "Slider" template properties (for components derived from it).
 void ApplySliderTemplate(Slider& slider, GameObject& object, const nlohmann::json& properties);
+void ApplyDropdownTemplate(Dropdown& dropdown, GameObject& object, const nlohmann::json& properties);
+void ApplyInputFieldTemplate(InputField& field, GameObject& object, const nlohmann::json& properties);
 
 }  // namespace engine::ui
