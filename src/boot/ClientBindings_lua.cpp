@@ -11,6 +11,7 @@ void RegisterFrameworkBindings(BindingRegistry& registry);
 void RegisterResourceManagerBindings(BindingRegistry& registry);
 void RegisterUILuaEventBindings(BindingRegistry& registry);
 void RegisterUISliderBindings(BindingRegistry& registry);
+void RegisterUITextBindings(BindingRegistry& registry);
 void RegisterQZHttpBindings(BindingRegistry& registry);
 void RegisterTextureManagerBindings(BindingRegistry& registry);
 void RegisterAtlasManagerBindings(BindingRegistry& registry);
@@ -32,6 +33,7 @@ void RegisterClientBindings(BindingRegistry& registry) {
   RegisterResourceManagerBindings(registry);
   RegisterUILuaEventBindings(registry);
   RegisterUISliderBindings(registry);
+  RegisterUITextBindings(registry);
   RegisterQZHttpBindings(registry);
   RegisterTextureManagerBindings(registry);
   RegisterAtlasManagerBindings(registry);
