@@ -15,6 +15,10 @@
 #include "ui/Outline8.h"
 #include "ui/UITextBestFit.h"
 #include "ui/UITextGif.h"
+#include "ui/TextWidgetTypes.h"
+#include "ui/UIText.h"
+#include "engine/SceneManager.h"
+#include "engine/ui/WidgetTypes.h"
 
 namespace {
 
@@ -264,6 +268,38 @@ TEST_F(TextEffectsTest, TextGifCyclesItsTextsAtItsInterval) {
     if (shown.empty() || shown.back() != gif->text()->text()) shown.push_back(gif->text()->text());
   }
   EXPECT_EQ(shown, (std::vector<std::string>{"one", "two", "one", "two"}));
+}
+
+TEST_F(TextEffectsTest, TemplatesCreateTheTextWidgetsAndEffectsWithTheirProperties) {
+  engine::ui::RegisterWidgetTypes();
+  qz::RegisterTextWidgetTypes();
+  auto object = engine::SceneManager::Instantiate(nlohmann::json::parse(R"({
+      "name": "chat", "rect": {},
+      "components": [
+        {"type": "UIText", "text": "see <url=item:5>sword</url>", "fontSize": 24, "raycastFilter": true},
+        {"type": "LetterSpacing", "EnglisSpacing": 10, "useRichText": true},
+        {"type": "BoxOutline", "effectDistance": [2, 2], "halfSampleCountX": 30},
+        {"type": "CircleOutline", "circleCount": 3},
+        {"type": "UITextBestFit", "charecterLimit": 8, "fitWidth": true}
+      ]})"),
+                                                  canvasObject_->transform());
+  ASSERT_NE(object, nullptr);
+  auto* text = object->GetComponent<qz::UIText>();
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->text(), "see sword");
+  EXPECT_EQ(text->urlInfos().size(), 1u);
+  EXPECT_EQ(text->fontSize(), 24);
+  EXPECT_TRUE(text->raycastFilter);
+  EXPECT_EQ(object->GetComponent<qz::LetterSpacing>()->EnglisSpacing(), 10);
+  EXPECT_TRUE(object->GetComponent<qz::LetterSpacing>()->useRichText);
+  EXPECT_EQ(object->GetComponent<qz::BoxOutline>()->halfSampleCountX(), 20);
+  EXPECT_EQ(object->GetComponent<qz::BoxOutline>()->effectDistance(), (Vector2{2, 2}));
+  EXPECT_EQ(object->GetComponent<qz::CircleOutline>()->circleCount(), 3);
+  EXPECT_EQ(object->GetComponent<qz::UITextBestFit>()->charecterLimit, 8);
+
+  EXPECT_THROW(engine::SceneManager::Instantiate(
+                   nlohmann::json::parse(R"({"name": "bad", "components": [{"type": "UIText", "raycastFilter": 3}]})")),
+               std::runtime_error);
 }
 
 }  // namespace
