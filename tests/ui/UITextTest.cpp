@@ -18,6 +18,10 @@
 #include "ui/UIGifImage.h"
 #include "ui/UIText.h"
 
+namespace qz {
+void RegisterUITextBindings(BindingRegistry& registry);
+}
+
 namespace {
 
 using engine::Rect;
@@ -49,7 +53,10 @@ class UITextTest : public uitest::InputTestScene {
   void SetUp() override {
     engine::Facade::Instance().Reset();
     InputTestScene::SetUp();
-    qz::LuaManager::SetBindingInstaller([](qz::BindingRegistry& registry) { qz::RegisterEngineBindings(registry); });
+    qz::LuaManager::SetBindingInstaller([](qz::BindingRegistry& registry) {
+      qz::RegisterEngineBindings(registry);
+      qz::RegisterUITextBindings(registry);
+    });
     lua_ = engine::Facade::Instance().AddManager<qz::LuaManager>("LuaManager");
     lua_->Initialize();
     lua_->luaState()->DoString(R"(clicks = {}
@@ -312,6 +319,40 @@ TEST_F(UITextTest, PictureAttributeThatIsNotAPlainNumberIsAFormatError) {
   for (const char* bad : {"<quad a=UI s=x size=10% h=1 c=1 o=0 />", "<quad a=UI s=x size=10 h=1 c=1.5 o=0 />",
                           "<quad a=UI s=x size=10 h=1 c=1 o=2% />"})
     EXPECT_THROW(text->set_text(bad), std::invalid_argument) << bad;
+}
+
+TEST_F(UITextTest, ScriptsSetTheTextAndTheFilterAndTapALink) {
+  UIText* text = Label("", 400, 60);
+  text->gameObject()->set_name("chat");
+  Frames(1);
+  lua_->luaState()->DoString(R"(
+      local label = Engine.GameObject.Find("chat"):GetComponent(UIText)
+      label.text = "go <url=shop:1>shop</url>"
+      label.raycastFilter = true
+      shown = label.text)",
+                             "test");
+  EXPECT_EQ(LuaGlobal("shown").ToString(), "go shop");
+  EXPECT_TRUE(text->raycastFilter);
+  Frames(1);
+  Vector2 onLink = Centre(text->urlInfos()[0].rects[0]);
+  lua_->luaState()->DoString("local label = Engine.GameObject.Find('chat'):GetComponent(UIText)\n"
+                             "valid = label:IsRaycastLocationValid(" + std::to_string(onLink.x) + ", " +
+                                 std::to_string(onLink.y) + ")\n"
+                             "outside = label:IsRaycastLocationValid(1, 1)\n"
+                             "label:OnPointerClick(" + std::to_string(onLink.x) + ", " + std::to_string(onLink.y) + ")",
+                             "test");
+  EXPECT_EQ(LuaGlobal("valid").ToString(), "true");
+  EXPECT_EQ(LuaGlobal("outside").ToString(), "false");
+  EXPECT_EQ(Clicks(), "shop:1");
+}
+
+TEST_F(UITextTest, TapWithoutTheScriptsFunctionDoesNothing) {
+  UIText* text = Label("<url=v>link</url>", 400, 60);
+  Frames(1);
+  lua_->luaState()->DoString("TextParse = nil", "test");
+  testsupport::LogCapture log;
+  text->OnPointerClickAt(Centre(text->urlInfos()[0].rects[0]));
+  EXPECT_FALSE(log.Contains("failed"));
 }
 
 }  // namespace
