@@ -32,23 +32,46 @@ std::vector<Tag> TagsOf(const std::u32string& line) {
   return tags;
 }
 
-// The text split into its displayed lines: each line after the first starts
-// where the layout started it, the character before it giving way to the break.
-std::vector<std::u32string> DisplayedLines(const engine::ui::Text& text) {
+// One displayed line, and whether the character that ended it (a blank or a
+// line break, which the layout gave vertices) stands between it and the next.
+struct Line {
+  std::u32string text;
+  bool endsWithBreakCharacter = true;
+};
+
+bool IsBreakCharacter(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000 || c == U'\n'; }
+
+// The text split into its displayed lines. A line broken at a blank or a line
+// break loses that character to the break; a line broken between two
+// characters (CJK, or a word too long for the box) keeps both, so every
+// character keeps its own spacing.
+std::vector<Line> DisplayedLines(const engine::ui::Text& text) {
   std::u32string chars = TextMarkup::DecodeUtf8(text.text());
-  const auto& lines = text.cachedTextGenerator().lines();
-  for (std::size_t n = lines.size(); n-- > 1;) {
-    auto start = static_cast<std::size_t>(lines[n].startCharIdx);
-    if (start == 0 || start > chars.size()) continue;
-    chars.insert(start, 1, U'\n');
-    chars.erase(start - 1, 1);
+  std::vector<std::size_t> starts;
+  for (const auto& line : text.cachedTextGenerator().lines()) {
+    auto start = static_cast<std::size_t>(line.startCharIdx);
+    if (start > 0 && start <= chars.size()) starts.push_back(start);
   }
-  std::vector<std::u32string> out(1);
-  for (char32_t c : chars) {
-    if (c == U'\n')
+  std::vector<Line> out(1);
+  std::size_t next = 0;
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    bool lastOfLine = next < starts.size() && starts[next] == i + 1;
+    if (lastOfLine) {
+      ++next;
+      if (IsBreakCharacter(chars[i])) {
+        out.emplace_back();
+        continue;
+      }
+      out.back().text.push_back(chars[i]);
+      out.back().endsWithBreakCharacter = false;
       out.emplace_back();
-    else
-      out.back().push_back(c);
+      continue;
+    }
+    if (chars[i] == U'\n') {  // a break the layout did not report (cut off below)
+      out.emplace_back();
+      continue;
+    }
+    out.back().text.push_back(chars[i]);
   }
   return out;
 }
@@ -88,7 +111,8 @@ void LetterSpacing::ModifyVertices(std::vector<engine::ui::UIVertex>& verts) {
   float a = static_cast<float>(static_cast<int>(text->alignment()) % 3) * 0.5f;
   bool rich = useRichText && text->supportRichText();
   std::size_t glyph = 0;
-  for (const std::u32string& line : DisplayedLines(*text)) {
+  for (const Line& displayed : DisplayedLines(*text)) {
+    const std::u32string& line = displayed.text;
     std::vector<Tag> tags = rich ? TagsOf(line) : std::vector<Tag>{};
     std::size_t length = line.size();
     for (const Tag& tag : tags) length -= tag.length;
@@ -115,7 +139,7 @@ void LetterSpacing::ModifyVertices(std::vector<engine::ui::UIVertex>& verts) {
       ++visible;
       ++i;
     }
-    ++glyph;  // the line break's vertices
+    if (displayed.endsWithBreakCharacter) ++glyph;  // the vertices of the blank or line break
   }
 }
 

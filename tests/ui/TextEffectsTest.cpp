@@ -142,19 +142,20 @@ struct SpacingCase {
   float spacing, chinese, english;
   bool richText;
   std::vector<float> shifts;  // per character of the text (tags and line breaks included)
+  float width = 600;
 };
 
 class LetterSpacingTest : public TextEffectsTest, public ::testing::WithParamInterface<SpacingCase> {};
 
 TEST_P(LetterSpacingTest, ShiftsEachCharacterByItsKindsAccumulatedSpacing) {
   const SpacingCase& c = GetParam();
-  Text* plain = Label(c.text);
+  Text* plain = Label(c.text, c.width);
   plain->set_alignment(c.alignment);
   Update();
   std::vector<UIVertex> original = Stream(*plain);
   plain->gameObject()->SetActive(false);
 
-  Text* spaced = Label(c.text);
+  Text* spaced = Label(c.text, c.width);
   spaced->set_alignment(c.alignment);
   auto* effect = spaced->gameObject()->AddComponent<qz::LetterSpacing>();
   effect->useRichText = c.richText;
@@ -189,7 +190,11 @@ INSTANTIATE_TEST_SUITE_P(
         // Tags are skipped and left where they are.
         SpacingCase{"BoldTagSkipped", "<b>ab</b>c", TextAnchor::UpperLeft, 0, 0, 10, true,
                     {0, 0, 0, 2, 4, 0, 0, 0, 0, 6}},
-        SpacingCase{"TagsCountWithoutRichText", "<b>a", TextAnchor::UpperLeft, 0, 0, 10, false, {2, 4, 6, 8}}),
+        SpacingCase{"TagsCountWithoutRichText", "<b>a", TextAnchor::UpperLeft, 0, 0, 10, false, {2, 4, 6, 8}},
+        // Wrapped at a blank: the blank goes with the break, the next line starts again.
+        SpacingCase{"WrappedAtABlank", "ab cd", TextAnchor::UpperLeft, 0, 0, 10, false, {2, 4, 0, 2, 4}, 30},
+        // Wrapped between ideographs: every character keeps its spacing.
+        SpacingCase{"WrappedCjk", "中文字中文字", TextAnchor::UpperLeft, 0, 10, 0, false, {2, 4, 6, 2, 4, 6}, 65}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextEffectsTest, LetterSpacingLeavesCutOffCharactersAloneAndNeedsAText) {

@@ -171,7 +171,13 @@ INSTANTIATE_TEST_SUITE_P(Scripts, UITextMappingTest,
                                            MappingCase{"Cjk", "購買<url=item:2>寶劍</url>吧", "購買", "寶劍"},
                                            MappingCase{"Mixed", "買 a <url=item:3>劍 sword</url>!", "買 a ",
                                                        "劍 sword"},
-                                           MappingCase{"Accents", "café <url=x>naïve</url>", "café ", "naïve"}),
+                                           MappingCase{"Accents", "café <url=x>naïve</url>", "café ", "naïve"},
+                                           // Shaping merges e and the combining acute into one glyph;
+                                           // the mark keeps its own (empty) quad.
+                                           MappingCase{"CombiningMark", "cafe\u0301 <url=x>e\u0301t</url>",
+                                                       "cafe\u0301 ", "e\u0301t"},
+                                           // One code point outside the BMP is one character.
+                                           MappingCase{"Astral", "\U0001F600 <url=x>ok</url>", "\U0001F600 ", "ok"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UITextTest, WrappedLinkGetsTwoRectanglesAndTwoBandsAndATapOnEitherCallsTheScripts) {
