@@ -1,6 +1,5 @@
 #include "ui/LetterSpacing.h"
 
-#include <regex>
 #include <string>
 
 #include <hb.h>
@@ -9,6 +8,7 @@
 #include "engine/GameObject.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/TextMarkup.h"
+#include "ui/RichTextMarkup.h"
 
 namespace qz {
 namespace {
@@ -21,14 +21,11 @@ struct Tag {
 };
 
 std::vector<Tag> TagsOf(const std::u32string& line) {
-  static const std::regex pattern(LetterSpacing::SupportedTagRegexPattersn);
   std::string utf8 = TextMarkup::EncodeUtf8(line);
   std::vector<Tag> tags;
-  for (std::sregex_iterator it(utf8.begin(), utf8.end(), pattern), end; it != end; ++it) {
-    std::size_t at = static_cast<std::size_t>(it->position(0));
-    tags.push_back({TextMarkup::DecodeUtf8(std::string_view(utf8).substr(0, at)).size(),
-                    TextMarkup::DecodeUtf8(it->str(0)).size()});
-  }
+  for (auto tag = RichTextMarkup::FindStyleTag(utf8); tag; tag = RichTextMarkup::FindStyleTag(utf8, tag->position + tag->length))
+    tags.push_back({TextMarkup::DecodeUtf8(std::string_view(utf8).substr(0, tag->position)).size(),
+                    TextMarkup::DecodeUtf8(tag->In(utf8)).size()});
   return tags;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/ui/TextMarkup.h"
 #include "engine/ui/UIGeometry.h"
 #include "lua/LuaManager.h"
+#include "ui/RichTextMarkup.h"
 #include "ui/StringExtensionMethods.h"
 #include "ui/UIGifImage.h"
 
@@ -71,18 +72,6 @@ bool Contains(const Rect& r, Vector2 p) { return p.x >= r.xMin() && p.x <= r.xMa
 
 }  // namespace
 
-const std::regex& UIText::ImageRegex() {
-  // The dot of the attributes matches line breaks too.
-  static const std::regex pattern(
-      R"(<quad a=([\s\S]+?) s=([\s\S]+?) size=(\d*\.?\d+%?) h=(\d*\.?\d+%?) c=(\d*\.?\d+%?) o=(\d*\.?\d+%?) />)");
-  return pattern;
-}
-
-const std::regex& UIText::UrlRegex() {
-  static const std::regex pattern(R"(<url=(.+?)>(.*?)</url>)");
-  return pattern;
-}
-
 void UIText::Awake() {
   // A text set before the widget became a UIText (a template) is parsed too.
   std::string templateText = Text::text();
@@ -108,17 +97,16 @@ void UIText::set_text(std::string value) {
 void UIText::ExtractLinks() {
   urlInfos_.clear();
   if (m_text_.empty()) return;
-  std::smatch match;
-  while (std::regex_search(m_text_, match, UrlRegex())) {
+  while (auto match = RichTextMarkup::FindUrl(m_text_)) {
     UrlInfo link;
-    link.urlText = match[1].str();
-    link.showText = match[2].str();
+    link.urlText = std::string(match->groups[0].In(m_text_));
+    link.showText = std::string(match->groups[1].In(m_text_));
     link.index = static_cast<int>(urlInfos_.size());
-    int start = CharacterIndex(m_text_, static_cast<std::size_t>(match.position(0)));
+    int start = CharacterIndex(m_text_, match->whole.position);
     int length = static_cast<int>(engine::ui::TextMarkup::DecodeUtf8(link.showText).size());
     link.startIndex = 4 * start;
     link.endIndex = 4 * (start + length) - 1;
-    std::string whole = match[0].str();
+    std::string whole(match->whole.In(m_text_));
     m_text_ = StringExtensionMethods::ReplaceOnce(m_text_, whole, link.showText);
     urlInfos_.push_back(std::move(link));
   }
@@ -127,16 +115,17 @@ void UIText::ExtractLinks() {
 void UIText::ExtractImages() {
   imageInfos_.clear();
   if (m_text_.empty()) return;
-  for (std::sregex_iterator it(m_text_.begin(), m_text_.end(), ImageRegex()), end; it != end; ++it) {
-    const std::smatch& match = *it;
+  for (auto match = RichTextMarkup::FindImage(m_text_); match;
+       match = RichTextMarkup::FindImage(m_text_, match->whole.position + match->whole.length)) {
+    auto group = [&](std::size_t k) { return std::string(match->groups[k].In(m_text_)); };
     ImageInfo image;
-    image.vertexIndex = 4 * CharacterIndex(m_text_, static_cast<std::size_t>(match.position(0)));
-    image.atlasName = match[1].str();
-    image.spriteName = match[2].str();
-    image.width = ParseAttribute<float>(match[3].str(), "size");
-    image.height = ParseAttribute<float>(match[4].str(), "h");
-    image.count = ParseAttribute<int>(match[5].str(), "c");
-    image.offSetY = ParseAttribute<float>(match[6].str(), "o");
+    image.vertexIndex = 4 * CharacterIndex(m_text_, match->whole.position);
+    image.atlasName = group(0);
+    image.spriteName = group(1);
+    image.width = ParseAttribute<float>(group(2), "size");
+    image.height = ParseAttribute<float>(group(3), "h");
+    image.count = ParseAttribute<int>(group(4), "c");
+    image.offSetY = ParseAttribute<float>(group(5), "o");
     imageInfos_.push_back(std::move(image));
   }
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -51,9 +50,6 @@ class UIText : public engine::ui::Text,
     engine::Vector3 leftTopVertex;
     engine::Vector3 rightBottomVertex;
   };
-
-  static const std::regex& ImageRegex();
-  static const std::regex& UrlRegex();
 
   // When true only links take touches.
   bool raycastFilter = false;
