@@ -18,6 +18,7 @@ void RegisterUIInputFieldBindings(BindingRegistry& registry);
 void RegisterTextCheckerBindings(BindingRegistry& registry);
 void RegisterSizeFitterBindings(BindingRegistry& registry);
 void RegisterGradientColorBindings(BindingRegistry& registry);
+void RegisterUITextBindings(BindingRegistry& registry);
 void RegisterQZHttpBindings(BindingRegistry& registry);
 void RegisterTextureManagerBindings(BindingRegistry& registry);
 void RegisterAtlasManagerBindings(BindingRegistry& registry);
@@ -47,6 +48,7 @@ void RegisterClientBindings(BindingRegistry& registry) {
   RegisterTextCheckerBindings(registry);
   RegisterSizeFitterBindings(registry);
   RegisterGradientColorBindings(registry);
+  RegisterUITextBindings(registry);
   RegisterQZHttpBindings(registry);
   RegisterTextureManagerBindings(registry);
   RegisterAtlasManagerBindings(registry);

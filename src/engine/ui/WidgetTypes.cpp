@@ -196,6 +196,24 @@ void RegisterShadow(const char* type) {
   });
 }
 
+void ApplyText(Text& text, GameObject&, const Properties& p) {
+  ApplyGraphic(text, p);
+  text.set_text(p.String("text", text.text()));
+  text.set_fontSize(p.Int("fontSize", text.fontSize()));
+  text.set_fontStyle(p.Enum("fontStyle", text.fontStyle(),
+                            std::array<const char*, 4>{"Normal", "Bold", "Italic", "BoldAndItalic"}));
+  text.set_lineSpacing(p.Float("lineSpacing", text.lineSpacing()));
+  text.set_supportRichText(p.Bool("richText", text.supportRichText()));
+  text.set_alignment(p.Enum("alignment", text.alignment(), kAnchors));
+  text.set_horizontalOverflow(p.Enum("horizontalOverflow", text.horizontalOverflow(),
+                                     std::array<const char*, 2>{"Wrap", "Overflow"}));
+  text.set_verticalOverflow(p.Enum("verticalOverflow", text.verticalOverflow(),
+                                   std::array<const char*, 2>{"Truncate", "Overflow"}));
+  text.set_resizeTextForBestFit(p.Bool("bestFit", text.resizeTextForBestFit()));
+  text.set_resizeTextMinSize(p.Int("minSize", text.resizeTextMinSize()));
+  text.set_resizeTextMaxSize(p.Int("maxSize", text.resizeTextMaxSize()));
+}
+
 void RegisterGraphicTypes() {
   Register<Image>("Image", [](Image& image, GameObject&, const Properties& p) {
     ApplyGraphic(image, p);
@@ -216,23 +234,7 @@ void RegisterGraphicTypes() {
       image.set_uvRect({r[0], r[1], r[2], r[3]});
     }
   });
-  Register<Text>("Text", [](Text& text, GameObject&, const Properties& p) {
-    ApplyGraphic(text, p);
-    text.set_text(p.String("text", text.text()));
-    text.set_fontSize(p.Int("fontSize", text.fontSize()));
-    text.set_fontStyle(p.Enum("fontStyle", text.fontStyle(),
-                              std::array<const char*, 4>{"Normal", "Bold", "Italic", "BoldAndItalic"}));
-    text.set_lineSpacing(p.Float("lineSpacing", text.lineSpacing()));
-    text.set_supportRichText(p.Bool("richText", text.supportRichText()));
-    text.set_alignment(p.Enum("alignment", text.alignment(), kAnchors));
-    text.set_horizontalOverflow(p.Enum("horizontalOverflow", text.horizontalOverflow(),
-                                       std::array<const char*, 2>{"Wrap", "Overflow"}));
-    text.set_verticalOverflow(p.Enum("verticalOverflow", text.verticalOverflow(),
-                                     std::array<const char*, 2>{"Truncate", "Overflow"}));
-    text.set_resizeTextForBestFit(p.Bool("bestFit", text.resizeTextForBestFit()));
-    text.set_resizeTextMinSize(p.Int("minSize", text.resizeTextMinSize()));
-    text.set_resizeTextMaxSize(p.Int("maxSize", text.resizeTextMaxSize()));
-  });
+  Register<Text>("Text", ApplyText);
   RegisterShadow<Shadow>("Shadow");
   RegisterShadow<Outline>("Outline");
 }
@@ -353,6 +355,17 @@ void RegisterSelectableTypes() {
 }
 
 }  // namespace
+
+void ApplyTextTemplate(Text& text, GameObject& object, const nlohmann::json& properties) {
+  ApplyText(text, object, Properties(properties, object.name() + ".Text"));
+}
+
+void ApplyShadowTemplate(Shadow& shadow, GameObject& object, const nlohmann::json& properties) {
+  Properties p(properties, object.name() + ".Shadow");
+  shadow.set_effectColor(p.Colour("effectColor", shadow.effectColor()));
+  shadow.set_effectDistance(p.Vec2("effectDistance", shadow.effectDistance()));
+  shadow.set_useGraphicAlpha(p.Bool("useGraphicAlpha", shadow.useGraphicAlpha()));
+}
 
 void ApplySliderTemplate(Slider& slider, GameObject& object, const nlohmann::json& properties) {
   ApplySlider(slider, object, Properties(properties, object.name() + ".Slider"));

@@ -11,6 +11,8 @@ namespace engine::ui {
 class Slider;
 class Dropdown;
 class InputField;
+class Text;
+class Shadow;
 
 // Registers the UI's component types for scene templates: Canvas,
 // CanvasScaler, CanvasGroup, Image, RawImage, Text, Mask, RectMask2D,
@@ -20,6 +22,10 @@ class InputField;
 // docs/ui-templates.md lists them; and hooks the UI pass into the frame
 // loop. Safe to call more than once.
 void RegisterWidgetTypes();
+// Applies the "Text" template properties (for components derived from it).
+void ApplyTextTemplate(Text& text, GameObject& object, const nlohmann::json& properties);
+// Applies the "Shadow" template properties (for components derived from it).
+void ApplyShadowTemplate(Shadow& shadow, GameObject& object, const nlohmann::json& properties);
 // Applies the "Slider" template properties (for components derived from it).
 void ApplySliderTemplate(Slider& slider, GameObject& object, const nlohmann::json& properties);
 void ApplyDropdownTemplate(Dropdown& dropdown, GameObject& object, const nlohmann::json& properties);
