@@ -96,11 +96,16 @@ TEST_F(UIScrollSnapTest, AnIndexOutOfRangeIsReportedAsTheCurrentCellAndSlidesBac
 
 TEST_F(UIScrollSnapTest, TheSlideIsLinearInWallClockTime) {
   snap_->SnapToNext();
-  loop_->Step();
-  loop_->Step();
-  loop_->Step();
-  // 100 ms of 200: half the way from -300 to -600.
-  EXPECT_NEAR(ContentX(), -450, 1);
+  // 300 units in 200 ms: 50 units in each frame of 33 ms.
+  std::vector<float> steps;
+  float before = ContentX();
+  while (snap_->isLerping && steps.size() < 30) {
+    loop_->Step();
+    steps.push_back(before - ContentX());
+    before = ContentX();
+  }
+  ASSERT_GE(steps.size(), 6u);
+  for (std::size_t i = 1; i + 1 < steps.size(); ++i) EXPECT_NEAR(steps[i], 50, 0.01) << "frame " << i;
   FinishSlide();
   EXPECT_FLOAT_EQ(ContentX(), -600);
 }
