@@ -23,6 +23,11 @@ void RegisterJmpDrawerBindings(BindingRegistry& registry);
 void RegisterLuaHelperBindings(BindingRegistry& registry);
 void RegisterSignInBindings(BindingRegistry& registry);
 void RegisterAnalyticsBindings(BindingRegistry& registry);
+void RegisterUIScrollContentBindings(BindingRegistry& registry);
+void RegisterUIScrollSnapBindings(BindingRegistry& registry);
+void RegisterUIScaleTabGroupBindings(BindingRegistry& registry);
+void RegisterUIPolygonBindings(BindingRegistry& registry);
+void RegisterUIRawImageBindings(BindingRegistry& registry);
 
 void RegisterClientBindings(BindingRegistry& registry) {
   RegisterEngineBindings(registry);
@@ -44,6 +49,11 @@ void RegisterClientBindings(BindingRegistry& registry) {
   RegisterLuaHelperBindings(registry);
   RegisterSignInBindings(registry);
   RegisterAnalyticsBindings(registry);
+  RegisterUIScrollContentBindings(registry);
+  RegisterUIScrollSnapBindings(registry);
+  RegisterUIScaleTabGroupBindings(registry);
+  RegisterUIPolygonBindings(registry);
+  RegisterUIRawImageBindings(registry);
 }
 
 void InstallClientBindings() { LuaManager::SetBindingInstaller(RegisterClientBindings); }
