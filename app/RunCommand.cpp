@@ -28,6 +28,7 @@
 #include "engine/ui/ScriptedInput.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/ui/WidgetTypes.h"
 #include "resources/QZResourceManager.h"
 #include "sprites/JmpDrawer.h"
@@ -158,6 +159,7 @@ void RegisterSceneTypes() {
   QZResourceManager::RegisterComponentType();
   qz::Main::RegisterComponentType();
   qz::JmpDrawer::RegisterComponentType();
+  engine::ParticleSystem::RegisterComponentType();
 }
 
 bool MessageVisible() {

@@ -28,6 +28,7 @@ void RegisterUIScrollSnapBindings(BindingRegistry& registry);
 void RegisterUIScaleTabGroupBindings(BindingRegistry& registry);
 void RegisterUIPolygonBindings(BindingRegistry& registry);
 void RegisterUIRawImageBindings(BindingRegistry& registry);
+void RegisterQZParticleManagerBindings(BindingRegistry& registry);
 
 void RegisterClientBindings(BindingRegistry& registry) {
   RegisterEngineBindings(registry);
@@ -54,6 +55,7 @@ void RegisterClientBindings(BindingRegistry& registry) {
   RegisterUIScaleTabGroupBindings(registry);
   RegisterUIPolygonBindings(registry);
   RegisterUIRawImageBindings(registry);
+  RegisterQZParticleManagerBindings(registry);
 }
 
 void InstallClientBindings() { LuaManager::SetBindingInstaller(RegisterClientBindings); }

@@ -9,12 +9,15 @@
 #include "lua/LuaBindings.h"
 #include "lua/LuaManager.h"
 #include "lua/binding/Binding.h"
+#include "engine/Prefab.h"
+#include "ui/QZParticleManager.h"
 #include "ui/UIRawImage.h"
 #include "ui/UIScrollContent.h"
 
 namespace qz {
 void RegisterUIScrollContentBindings(BindingRegistry& registry);
 void RegisterUIRawImageBindings(BindingRegistry& registry);
+void RegisterQZParticleManagerBindings(BindingRegistry& registry);
 }  // namespace qz
 
 namespace {
@@ -31,6 +34,7 @@ class UIListWidgetsLuaTest : public uitest::UITestScene {
       qz::RegisterEngineBindings(registry);
       qz::RegisterUIScrollContentBindings(registry);
       qz::RegisterUIRawImageBindings(registry);
+      qz::RegisterQZParticleManagerBindings(registry);
     });
     lua_ = engine::Facade::Instance().AddManager<qz::LuaManager>("LuaManager");
     lua_->Initialize();
@@ -79,6 +83,25 @@ TEST_F(UIListWidgetsLuaTest, TheFlipBookCallsTheScriptWhenItsLoopsEnd) {
   for (int i = 0; i < 30; ++i) loop_->Step();
   EXPECT_EQ(Result("result"), "1");
   EXPECT_FALSE(image->enabled());
+}
+
+TEST_F(UIListWidgetsLuaTest, ScriptsPlayAndStopEffectsUnderAParent) {
+  auto spark = std::make_shared<engine::Prefab>("Particle_00042", nlohmann::json{{"name", "Spark"}});
+  qz::QZParticleManager::SetLoader(
+      [spark](const std::string& name, qz::QZResourceLoadCallback callback) { callback(name, spark, {}); });
+  GameObject* hero = Add("Hero", 0, 0, 10, 10);
+  Lua(R"(function play(parent)
+           QZParticleManager.Play(42, parent)
+           QZParticleManager.Play(42, parent)
+           return parent.childCount
+         end
+         function stop(parent) QZParticleManager.Stop(42, parent) end)");
+  EXPECT_EQ(lua_->GetFunction("play")->Call<int>(hero->transform()), 2);
+  EXPECT_EQ(hero->transform()->GetChild(1)->gameObject()->name(), "Particle_00042");
+  lua_->GetFunction("stop")->Call(hero->transform());
+  loop_->Step();
+  EXPECT_EQ(hero->transform()->childCount(), 0);
+  qz::QZParticleManager::SetLoader(nullptr);
 }
 
 }  // namespace
