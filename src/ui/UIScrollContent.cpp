@@ -186,7 +186,10 @@ void UIScrollContent::UpdatePosition(bool reset, bool initialize) {
   int across = horizontal ? verticalCount : horizontalCount;
   rootDataIndex = horizontal ? vMove + across * hMove : hMove + across * vMove;
 
-  std::vector<RectTransform*> slots = scrollItems();
+  slots_.clear();
+  for (const auto& slot : pool_)
+    if (auto object = slot.lock(); object && !object->destroyed()) slots_.push_back(object->rectTransform());
+  const std::vector<RectTransform*>& slots = slots_;
   int total = static_cast<int>(slots.size());
   if (total == 0) return;
   long long first = std::max<long long>(static_cast<long long>(rootDataIndex) - across, checkMin);

@@ -85,6 +85,7 @@ class UIScrollContent : public engine::Behaviour {
   std::weak_ptr<engine::Component> scrollRect_, scrollOnCenter_;
   std::weak_ptr<engine::GameObject> scrollItem_;
   std::vector<std::weak_ptr<engine::GameObject>> pool_;
+  std::vector<engine::RectTransform*> slots_;  // the live pool, gathered for one pass
   bool listening_ = false;
 };
 
