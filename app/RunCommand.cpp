@@ -34,6 +34,7 @@
 #include "sprites/JmpDrawer.h"
 #include "ui/UIEvent.h"
 #include "ui/UISlider.h"
+#include "ui/UIWidgetTypes.h"
 
 namespace {
 
@@ -160,6 +161,7 @@ void RegisterSceneTypes() {
   qz::Main::RegisterComponentType();
   qz::JmpDrawer::RegisterComponentType();
   engine::ParticleSystem::RegisterComponentType();
+  qz::RegisterUIWidgetTypes();
 }
 
 bool MessageVisible() {

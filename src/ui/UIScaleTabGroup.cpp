@@ -37,6 +37,9 @@ std::vector<GameObject*> UIScaleTabGroup::objects() const {
 }
 
 void UIScaleTabGroup::Awake() {
+  if (!baseObjectPath.empty() && baseObject() == nullptr)
+    if (engine::Transform* tab = transform()->Find(baseObjectPath))
+      if (RectTransform* rect = tab->gameObject()->rectTransform()) set_baseObject(rect);
   if (RectTransform* tab = baseObject(); tab && objects_.empty()) set_baseObject(tab);
 }
 

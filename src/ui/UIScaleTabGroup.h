@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/Component.h"
@@ -36,6 +37,8 @@ class UIScaleTabGroup : public engine::Behaviour {
   int hideOffsetIndex = -1;
   engine::Vector2 hideOffsetSize{};
   engine::Vector2 scrollRectSize{};
+  // Path below this object of the tab template (scene templates), looked up when it wakes.
+  std::string baseObjectPath;
 
   engine::RectTransform* baseObject() const;
   // The tab template; it becomes tab 0.

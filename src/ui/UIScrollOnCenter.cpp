@@ -39,6 +39,13 @@ void UIScrollOnCenter::set_pageSwitch(GameObject* holder) {
   next_ = Child(holder, "Image_Next");
 }
 
+void UIScrollOnCenter::Awake() {
+  if (!pagePointPath.empty())
+    if (engine::Transform* holder = transform()->Find(pagePointPath)) set_pagePoint(holder->gameObject());
+  if (!pageSwitchPath.empty())
+    if (engine::Transform* holder = transform()->Find(pageSwitchPath)) set_pageSwitch(holder->gameObject());
+}
+
 std::vector<engine::ui::Image*> UIScrollOnCenter::image_PagePoints() const {
   std::vector<engine::ui::Image*> images;
   for (const auto& dot : dots_)

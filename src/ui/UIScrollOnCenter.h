@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/Component.h"
@@ -42,12 +43,16 @@ class UIScrollOnCenter : public engine::Behaviour,
   bool OnePageClosePoint = false;
   engine::Color32 pageColor{255, 255, 255, 255};
   bool isInitPageColor = false;
+  // Paths below this object of the dot and arrow holders (scene templates),
+  // looked up when it wakes.
+  std::string pagePointPath, pageSwitchPath;
 
   // The object holding the dots (its child "Point" is the first dot) and the
   // one holding the arrows ("Image_Prev", "Image_Next").
   void set_pagePoint(engine::GameObject* holder);
   void set_pageSwitch(engine::GameObject* holder);
   engine::GameObject* pagePoint() const { return pagePoint_.lock().get(); }
+  engine::GameObject* pageSwitch() const { return pageSwitch_.lock().get(); }
   std::vector<engine::ui::Image*> image_PagePoints() const;
   engine::GameObject* image_Prev() const { return prev_.lock().get(); }
   engine::GameObject* image_Next() const { return next_.lock().get(); }
@@ -57,6 +62,7 @@ class UIScrollOnCenter : public engine::Behaviour,
   void MoveToNext() { SetCurrentPage(currentPage + 1); }
   void MoveToPrev() { SetCurrentPage(currentPage - 1); }
 
+  void Awake() override;
   void OnBeginDrag(const engine::ui::PointerData& data) override;
   void OnEndDrag(const engine::ui::PointerData& data) override;
   void Update() override;

@@ -34,7 +34,9 @@ void RegisterUIScrollSnapBindings(BindingRegistry& registry) {
       .Method("Initialize", &UIScrollOnCenter::Initialize)
       .Method("SetCurrentPage", &UIScrollOnCenter::SetCurrentPage)
       .Method("MoveToNext", &UIScrollOnCenter::MoveToNext)
-      .Method("MoveToPrev", &UIScrollOnCenter::MoveToPrev);
+      .Method("MoveToPrev", &UIScrollOnCenter::MoveToPrev)
+      .Property("pagePoint", &UIScrollOnCenter::pagePoint, &UIScrollOnCenter::set_pagePoint)
+      .Property("pageSwitch", &UIScrollOnCenter::pageSwitch, &UIScrollOnCenter::set_pageSwitch);
   ComponentTypes::Register<UIScrollSnap>("UIScrollSnap");
   ComponentTypes::Register<UIScrollOnCenter>("UIScrollOnCenter");
 }
