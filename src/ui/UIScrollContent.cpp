@@ -56,10 +56,15 @@ UIScrollOnCenter* UIScrollContent::scrollOnCenter() const {
   return center && !center->destroyed() ? static_cast<UIScrollOnCenter*>(center.get()) : nullptr;
 }
 
+RectTransform* UIScrollContent::Slot::live() const {
+  // While the object is in memory, so is its rectangle.
+  return !object.expired() && !raw->destroyed() ? rect : nullptr;
+}
+
 std::vector<RectTransform*> UIScrollContent::scrollItems() const {
   std::vector<RectTransform*> items;
   for (const auto& slot : pool_)
-    if (auto object = slot.lock(); object && !object->destroyed()) items.push_back(object->rectTransform());
+    if (RectTransform* rect = slot.live()) items.push_back(rect);
   return items;
 }
 
@@ -94,7 +99,7 @@ void UIScrollContent::Initialize(int count) {
   maxCount = count;
   ScrollRect* scroll = scrollRect();
   if (scroll == nullptr || scrollItem() == nullptr) return;
-  if (pool_.empty()) pool_.push_back(scrollItem_);
+  if (pool_.empty()) pool_.push_back({scrollItem_, scrollItem(), scrollItem()->gameObject()});
   itemStartPosition = {(border.x + spacing.x * 0.5f) * static_cast<float>(reversX),
                        border.y + spacing.y * 0.5f * static_cast<float>(reversY)};
   scroll->set_content(rectTransform());
@@ -134,7 +139,7 @@ void UIScrollContent::BuildPool() {
     rect->set_localPosition(item->localPosition());
     rect->set_localScale(item->localScale());
     rect->set_localEulerAngles(item->localEulerAngles());
-    pool_.push_back(copy);
+    pool_.push_back({copy, rect, copy.get()});
   }
 }
 
@@ -188,7 +193,7 @@ void UIScrollContent::UpdatePosition(bool reset, bool initialize) {
 
   slots_.clear();
   for (const auto& slot : pool_)
-    if (auto object = slot.lock(); object && !object->destroyed()) slots_.push_back(object->rectTransform());
+    if (RectTransform* rect = slot.live()) slots_.push_back(rect);
   const std::vector<RectTransform*>& slots = slots_;
   int total = static_cast<int>(slots.size());
   if (total == 0) return;

@@ -84,7 +84,15 @@ class UIScrollContent : public engine::Behaviour {
 
   std::weak_ptr<engine::Component> scrollRect_, scrollOnCenter_;
   std::weak_ptr<engine::GameObject> scrollItem_;
-  std::vector<std::weak_ptr<engine::GameObject>> pool_;
+  // A pool slot: its object, and its rectangle while the object lives
+  // (checked on the main thread, where objects are destroyed).
+  struct Slot {
+    std::weak_ptr<engine::GameObject> object;
+    engine::RectTransform* rect = nullptr;
+    const engine::GameObject* raw = nullptr;
+    engine::RectTransform* live() const;
+  };
+  std::vector<Slot> pool_;
   std::vector<engine::RectTransform*> slots_;  // the live pool, gathered for one pass
   bool listening_ = false;
 };
