@@ -30,6 +30,7 @@
 #include "engine/ui/ScriptedInput.h"
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
+#include "engine/particles/ParticleSystem.h"
 #include "engine/ui/WidgetTypes.h"
 #include "engine/ui/WindowInput.h"
 #include "resources/QZResourceManager.h"
@@ -37,6 +38,7 @@
 #include "ui/UIEvent.h"
 #include "ui/UIComponentTypes.h"
 #include "ui/UISlider.h"
+#include "ui/UIWidgetTypes.h"
 
 namespace {
 
@@ -174,6 +176,8 @@ void RegisterSceneTypes() {
   QZResourceManager::RegisterComponentType();
   qz::Main::RegisterComponentType();
   qz::JmpDrawer::RegisterComponentType();
+  engine::ParticleSystem::RegisterComponentType();
+  qz::RegisterUIWidgetTypes();
 }
 
 bool MessageVisible() {

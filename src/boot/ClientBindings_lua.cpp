@@ -32,6 +32,12 @@ void RegisterLuaHelperBindings(BindingRegistry& registry);
 void RegisterSignInBindings(BindingRegistry& registry);
 void RegisterAnalyticsBindings(BindingRegistry& registry);
 void RegisterTweenPackBindings(BindingRegistry& registry);
+void RegisterUIScrollContentBindings(BindingRegistry& registry);
+void RegisterUIScrollSnapBindings(BindingRegistry& registry);
+void RegisterUIScaleTabGroupBindings(BindingRegistry& registry);
+void RegisterUIPolygonBindings(BindingRegistry& registry);
+void RegisterUIRawImageBindings(BindingRegistry& registry);
+void RegisterQZParticleManagerBindings(BindingRegistry& registry);
 
 void RegisterClientBindings(BindingRegistry& registry) {
   RegisterEngineBindings(registry);
@@ -62,6 +68,12 @@ void RegisterClientBindings(BindingRegistry& registry) {
   RegisterSignInBindings(registry);
   RegisterAnalyticsBindings(registry);
   RegisterTweenPackBindings(registry);
+  RegisterUIScrollContentBindings(registry);
+  RegisterUIScrollSnapBindings(registry);
+  RegisterUIScaleTabGroupBindings(registry);
+  RegisterUIPolygonBindings(registry);
+  RegisterUIRawImageBindings(registry);
+  RegisterQZParticleManagerBindings(registry);
 }
 
 void InstallClientBindings() { LuaManager::SetBindingInstaller(RegisterClientBindings); }

@@ -1,0 +1,27 @@
+// What scripts see of the particle effects registry.
+#include "engine/GameObject.h"
+#include "engine/Transform.h"
+#include "lua/binding/Binding.h"
+#include "ui/QZParticleManager.h"
+
+namespace qz {
+
+void RegisterQZParticleManagerBindings(BindingRegistry& registry) {
+  registry.Class<QZParticleManager, engine::Behaviour>("QZParticleManager")
+      .Method("SwitchParticle", [](bool enable) { QZParticleManager::SwitchParticle(enable); })
+      .Method("Load",
+              [](std::uint16_t id, LuaFunctionRef callback) {
+                QZParticleManager::Load(id, [callback](const std::string& name, std::shared_ptr<engine::Object> asset) {
+                  if (callback) callback.Call(name, asset);
+                });
+              })
+      .Method("PreLoad", [](std::uint16_t id) { QZParticleManager::PreLoad(id); })
+      .Method("Play", [](std::uint16_t id, engine::Transform* parent) { QZParticleManager::Play(id, parent); })
+      .Method("PlayLoop", [](std::uint16_t id, engine::Transform* parent) { QZParticleManager::PlayLoop(id, parent); })
+      .Method("Stop", [] { QZParticleManager::Stop(); }, [](std::uint16_t id) { QZParticleManager::Stop(id); },
+              [](std::uint16_t id, engine::Transform* parent) { QZParticleManager::Stop(id, parent); })
+      .Field("particleId", &QZParticleManager::particleId, Access::ReadWrite)
+      .StaticProperty("particleRoot", [] { return QZParticleManager::particleRoot(); });
+}
+
+}  // namespace qz

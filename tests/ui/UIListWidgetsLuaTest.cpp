@@ -1,0 +1,107 @@
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/GameObject.h"
+#include "engine/framework/Facade.h"
+#include "engine/ui/ScrollRect.h"
+#include "engine/ui/UITestScene.h"
+#include "lua/LuaBindings.h"
+#include "lua/LuaManager.h"
+#include "lua/binding/Binding.h"
+#include "engine/Prefab.h"
+#include "ui/QZParticleManager.h"
+#include "ui/UIRawImage.h"
+#include "ui/UIScrollContent.h"
+
+namespace qz {
+void RegisterUIScrollContentBindings(BindingRegistry& registry);
+void RegisterUIRawImageBindings(BindingRegistry& registry);
+void RegisterQZParticleManagerBindings(BindingRegistry& registry);
+}  // namespace qz
+
+namespace {
+
+using engine::GameObject;
+
+// Scripts drive the list and the flip-book through their bindings.
+class UIListWidgetsLuaTest : public uitest::UITestScene {
+ protected:
+  void SetUp() override {
+    UITestScene::SetUp();
+    engine::Facade::Instance().Reset();
+    qz::LuaManager::SetBindingInstaller([](qz::BindingRegistry& registry) {
+      qz::RegisterEngineBindings(registry);
+      qz::RegisterUIScrollContentBindings(registry);
+      qz::RegisterUIRawImageBindings(registry);
+      qz::RegisterQZParticleManagerBindings(registry);
+    });
+    lua_ = engine::Facade::Instance().AddManager<qz::LuaManager>("LuaManager");
+    lua_->Initialize();
+  }
+  void TearDown() override {
+    qz::LuaManager::SetBindingInstaller(nullptr);
+    UITestScene::TearDown();
+  }
+  void Lua(const std::string& code) { lua_->luaState()->DoString(code, "test"); }
+  std::string Result(const std::string& function) { return lua_->GetFunction(function)->Call<std::string>(); }
+
+  qz::LuaManager* lua_ = nullptr;
+};
+
+TEST_F(UIListWidgetsLuaTest, ALuaItemCallbackFillsTheSlotsItIsGiven) {
+  GameObject* view = Add("ScrollView", 0, 0, 300, 400);
+  view->AddComponent<engine::ui::ScrollRect>()->horizontal = false;
+  auto content = GameObject::Create("Content", view->transform(), true);
+  content->rectTransform()->set_anchorMin({0, 1});
+  content->rectTransform()->set_anchorMax({0, 1});
+  GameObject::Create("ScrollItem", content->transform(), true);
+  auto* list = content->AddComponent<qz::UIScrollContent>();
+  list->spacing = {100, 80};
+  Lua(R"(shown = {}
+         function setup(list)
+           list.onInitialize = function(items) slots = #items end
+           list.onItemChange = function(data, slot) shown[#shown + 1] = data .. ":" .. slot; return data ~= 4 end
+           list:Initialize(50)
+           list:Reset(50)
+         end
+         function result() return slots .. " " .. table.concat(shown, ",") end)");
+  lua_->GetFunction("setup")->Call(list);
+  EXPECT_EQ(Result("result"), "21 0:0,1:1,2:2,3:3,4:4");
+  EXPECT_FALSE(list->scrollItems()[4]->gameObject()->activeSelf());
+}
+
+TEST_F(UIListWidgetsLuaTest, TheFlipBookCallsTheScriptWhenItsLoopsEnd) {
+  auto* image = Add("FlipBook", 0, 0, 64, 64)->AddComponent<qz::UIRawImage>();
+  Lua(R"(ended = 0
+         function setup(image)
+           image:SetLoopEndCallBack(function() ended = ended + 1 end)
+           image:ShiftUV(1, 2, 0.1, 1)
+         end
+         function result() return tostring(ended) end)");
+  lua_->GetFunction("setup")->Call(image);
+  for (int i = 0; i < 30; ++i) loop_->Step();
+  EXPECT_EQ(Result("result"), "1");
+  EXPECT_FALSE(image->enabled());
+}
+
+TEST_F(UIListWidgetsLuaTest, ScriptsPlayAndStopEffectsUnderAParent) {
+  auto spark = std::make_shared<engine::Prefab>("Particle_00042", nlohmann::json{{"name", "Spark"}});
+  qz::QZParticleManager::SetLoader(
+      [spark](const std::string& name, qz::QZResourceLoadCallback callback) { callback(name, spark, {}); });
+  GameObject* hero = Add("Hero", 0, 0, 10, 10);
+  Lua(R"(function play(parent)
+           QZParticleManager.Play(42, parent)
+           QZParticleManager.Play(42, parent)
+           return parent.childCount
+         end
+         function stop(parent) QZParticleManager.Stop(42, parent) end)");
+  EXPECT_EQ(lua_->GetFunction("play")->Call<int>(hero->transform()), 2);
+  EXPECT_EQ(hero->transform()->GetChild(1)->gameObject()->name(), "Particle_00042");
+  lua_->GetFunction("stop")->Call(hero->transform());
+  loop_->Step();
+  EXPECT_EQ(hero->transform()->childCount(), 0);
+  qz::QZParticleManager::SetLoader(nullptr);
+}
+
+}  // namespace
