@@ -1,11 +1,9 @@
-// What scripts see of the dropdown and the input field with Lua listeners.
+// What scripts see of the dropdown with Lua listeners.
 #include "engine/GameObject.h"
 #include "engine/ui/Dropdown.h"
-#include "engine/ui/InputField.h"
 #include "lua/binding/Binding.h"
 #include "lua/binding/ComponentTypes.h"
 #include "ui/UIDropdown.h"
-#include "ui/UIInputField.h"
 
 namespace qz {
 
@@ -17,16 +15,6 @@ void RegisterUIDropdownBindings(BindingRegistry& registry) {
       .Method("SetInteractable", &UIDropdown::SetInteractable)
       .PlainProperty("value", [](const UIDropdown& d) { return d.value(); }, &UIDropdown::WriteValue);
   ComponentTypes::Register<UIDropdown>("UIDropdown");
-}
-
-void RegisterUIInputFieldBindings(BindingRegistry& registry) {
-  registry.Class<UIInputField, engine::ui::InputField>("UIInputField")
-      .Method("AddListener", &UIInputField::AddListener)
-      .Method("ClearListener", &UIInputField::ClearListener)
-      .Field("parameter", &UIInputField::parameter, Access::ReadWrite)
-      .Field("onChangeEvent", &UIInputField::onChangeEvent, Access::ReadWrite)
-      .Field("onEndEvent", &UIInputField::onEndEvent, Access::ReadWrite);
-  ComponentTypes::Register<UIInputField>("UIInputField");
 }
 
 }  // namespace qz
