@@ -48,6 +48,10 @@ void RegisterObjects(BindingRegistry& registry) {
       .RawMethod("IsAlive", IsAlive);
   registry.Class<GameObject, Object>("Engine.GameObject")
       .Factory([](std::string name) { return GameObject::Create(std::move(name)); })
+      // Engine.GameObject(name, true): a UI object, laid out by a RectTransform.
+      .Factory([](std::string name, bool withRectTransform) {
+        return GameObject::Create(std::move(name), nullptr, withRectTransform);
+      })
       .Method("Find", [](std::string_view name) { return GameObject::Find(name); })
       .Method("DontDestroyOnLoad", [](GameObject* o) { GameObject::DontDestroyOnLoad(o); })
       .Method("SetActive", &GameObject::SetActive)

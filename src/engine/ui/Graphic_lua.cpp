@@ -36,7 +36,11 @@ void RegisterGraphicBindings(BindingRegistry& registry) {
       .Property("pixelsPerUnitMultiplier", &Image::pixelsPerUnitMultiplier, &Image::set_pixelsPerUnitMultiplier)
       .Property("preferredWidth", [](const Image& i) { return i.preferredWidth(); })
       .Property("preferredHeight", [](const Image& i) { return i.preferredHeight(); });
-  registry.Class<RawImage, Graphic>("Engine.UI.RawImage").Method("SetNativeSize", &RawImage::SetNativeSize);
+  registry.Class<RawImage, Graphic>("Engine.UI.RawImage")
+      .Method("SetNativeSize", &RawImage::SetNativeSize)
+      .Property("texture", [](const RawImage& r) { return r.texture(); },
+                [](RawImage& r, std::shared_ptr<engine::Texture2D> texture) { r.set_texture(std::move(texture)); })
+      .Property("uvRect", &RawImage::uvRect, &RawImage::set_uvRect);
   registry.Class<Mask, engine::Behaviour>("Engine.UI.Mask")
       .Property("showMaskGraphic", &Mask::showMaskGraphic, &Mask::set_showMaskGraphic)
       .Property("graphic", &Mask::graphic);
