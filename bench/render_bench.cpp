@@ -3,9 +3,8 @@
 // glyph atlas (the bare loop draws the same vertex arrays with one draw call
 // per texture), and the upload of a 2048 x 2048 ETC2 texture (the bare side
 // calls glCompressedTexImage2D with the same bytes).
-#include <benchmark/benchmark.h>
-
 #include <GLES3/gl3.h>
+#include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -43,7 +42,8 @@ std::shared_ptr<engine::Texture2D> Atlas(int side, engine::TextureFormat format)
   auto texture = engine::Texture2D::Create(side, side, format);
   std::vector<Color32> pixels(static_cast<std::size_t>(side) * side);
   for (std::size_t i = 0; i < pixels.size(); ++i)
-    pixels[i] = {static_cast<unsigned char>(i * 7), static_cast<unsigned char>(i / 5), 90, static_cast<unsigned char>(i % 256)};
+    pixels[i] = {static_cast<unsigned char>(i * 7), static_cast<unsigned char>(i / 5), 90,
+                 static_cast<unsigned char>(i % 256)};
   texture->SetPixels32(pixels);
   texture->Apply();
   return texture;
@@ -140,8 +140,8 @@ void main() { o = texture(tex, vt) * vc; })";
     glBindVertexArray(vao_);
     glBindBuffer(GL_ARRAY_BUFFER, vbo_);
     for (const auto& run : runs_) {
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(run.vertices.size() * sizeof(UIVertex)), run.vertices.data(),
-                   GL_STREAM_DRAW);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(run.vertices.size() * sizeof(UIVertex)),
+                   run.vertices.data(), GL_STREAM_DRAW);
       glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(run.indices.size() * 4), run.indices.data(),
                    GL_STREAM_DRAW);
       glBindTexture(GL_TEXTURE_2D, run.texture);

@@ -40,7 +40,8 @@ TEST(DisplayOptions, ReadsTheCommandLine) {
   EXPECT_EQ(defaults.height, 720);
   EXPECT_FALSE(defaults.window);
   EXPECT_EQ(defaults.fps, 30);
-  auto options = Parse({"--screen", "320x200", "--window", "--fps", "60", "--screenshot", "a.png", "--screenshot", "b.png@4"});
+  auto options =
+      Parse({"--screen", "320x200", "--window", "--fps", "60", "--screenshot", "a.png", "--screenshot", "b.png@4"});
   EXPECT_EQ(options.width, 320);
   EXPECT_EQ(options.height, 200);
   EXPECT_TRUE(options.window);
@@ -71,7 +72,9 @@ TEST(Display, WritesScreenshotsOfTheFramesAskedFor) {
   EXPECT_EQ(engine::Screen::height(), 30);
   ASSERT_TRUE(display.hasContext());
   int frame = 0;
-  display.set_drawListSource([&] { return Filled(frame == 2 ? engine::Color{1, 0, 0, 1} : engine::Color{0, 0, 1, 1}); });
+  display.set_drawListSource([&] {
+    return Filled(frame == 2 ? engine::Color{1, 0, 0, 1} : engine::Color{0, 0, 1, 1});
+  });
   for (frame = 1; frame <= 4; ++frame) display.AfterFrame();
   frame = 4;
   display.Finish();

@@ -1,20 +1,18 @@
 // The SDL2 window under a virtual X server that the test starts itself (Debian
 // xvfb); skipped when there is none.
-#include <gtest/gtest.h>
-
+#include <GLES3/gl3.h>
 #include <SDL.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <GLES3/gl3.h>
-
 #include <cstdlib>
 #include <string>
 
-#include "engine/render/Renderer.h"
 #include "engine/render/RenderTarget.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/WindowContext.h"
 
 namespace {
