@@ -74,6 +74,11 @@ void Display::CreateContext() {
 void Display::AfterFrame() {
   ++frames_;
   if (!context_) return;
+  if (renderer_->textures().size() > 0) {
+    // Destroyed textures give their GPU memory back now, not at the next frame drawn.
+    context_->MakeCurrent();
+    renderer_->textures().ReleaseUnused();
+  }
   if (options_.window) {
     context_->PollEvents([this](const InputEvent& event) { ForwardInput(event); });
     DrawFrame();

@@ -3,6 +3,7 @@
 #include "engine/CommandLine.h"
 #include "engine/Screen.h"
 #include "engine/SystemInfo.h"
+#include "engine/Texture2D.h"
 #include "engine/render/Display.h"
 #include "engine/render/Renderer.h"
 #include "support/TestSupport.h"
@@ -103,6 +104,29 @@ TEST(Display, HeadlessDrawsOnlyTheFramesAScreenshotNeeds) {
   for (int i = 0; i < 5; ++i) display.AfterFrame();
   display.Finish();
   EXPECT_EQ(drawn, 1);
+}
+
+TEST(Display, ReleasesDestroyedTexturesAfterEveryFrame) {
+  testsupport::TempDir dir;
+  DisplayOptions options;
+  options.width = 8;
+  options.height = 8;
+  options.screenshots = {{dir / "first.png", 1}};
+  Display display(options);
+  auto texture = engine::Texture2D::Create(2, 2);
+  engine::ui::UIMesh mesh;
+  mesh.vertices.resize(3);
+  mesh.indices = {0, 1, 2};
+  display.set_drawListSource([&] {
+    engine::render::DrawList list;
+    list.canvases.push_back({0, {{&mesh, texture}}});
+    return list;
+  });
+  display.AfterFrame();
+  ASSERT_EQ(display.renderer()->textures().size(), 1u);
+  engine::Object::DestroyImmediate(texture.get());
+  display.AfterFrame();  // headless: this frame is not drawn
+  EXPECT_EQ(display.renderer()->textures().size(), 0u);
 }
 
 TEST(Display, AScreenshotOfAFrameNeverReachedFails) {
