@@ -1,6 +1,5 @@
 // qzclient run draws its frames headless and writes the screenshots asked for.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -49,8 +48,8 @@ TEST_F(ScreenshotRunTest, AFrameTheRunNeverReachesFails) {
 }
 
 TEST_F(ScreenshotRunTest, MalformedOptionsAreUsageErrors) {
-  for (const char* options : {"--screen 0x10", "--screen big", "--screenshot shot.jpg", "--screenshot a.png@0",
-                              "--fps 0", "--window"}) {
+  for (const char* options :
+       {"--screen 0x10", "--screen big", "--screenshot shot.jpg", "--screenshot a.png@0", "--fps 0", "--window"}) {
     EXPECT_EQ(Run(std::string("--frames 1 ") + options), 2) << options;  // --window: the clock is sim
   }
 }

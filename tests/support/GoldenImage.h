@@ -1,8 +1,8 @@
 #pragma once
 
-#include <filesystem>
-
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 #include "engine/ImageCodec.h"
 

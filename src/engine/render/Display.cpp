@@ -41,8 +41,7 @@ DisplayOptions DisplayOptions::Parse(const ArgParser& parser) {
   return options;
 }
 
-Display::Display(DisplayOptions options)
-    : options_(std::move(options)), source_([] { return DrawList{}; }) {
+Display::Display(DisplayOptions options) : options_(std::move(options)), source_([] { return DrawList{}; }) {
   Screen::SetResolution(options_.width, options_.height);
   try {
     CreateContext();
@@ -63,8 +62,10 @@ Display::~Display() {
 }
 
 void Display::CreateContext() {
-  if (options_.window) context_ = std::make_unique<WindowContext>("qzclient", options_.width, options_.height);
-  else context_ = std::make_unique<HeadlessContext>();
+  if (options_.window)
+    context_ = std::make_unique<WindowContext>("qzclient", options_.width, options_.height);
+  else
+    context_ = std::make_unique<HeadlessContext>();
   renderer_ = std::make_unique<Renderer>();
   target_ = std::make_unique<RenderTarget>(options_.width, options_.height);
   renderer_->caps().FillSystemInfo(SystemInfo::Current());
@@ -73,6 +74,11 @@ void Display::CreateContext() {
 void Display::AfterFrame() {
   ++frames_;
   if (!context_) return;
+  if (renderer_->textures().size() > 0) {
+    // Destroyed textures give their GPU memory back now, not at the next frame drawn.
+    context_->MakeCurrent();
+    renderer_->textures().ReleaseUnused();
+  }
   if (options_.window) {
     context_->PollEvents([this](const InputEvent& event) { ForwardInput(event); });
     DrawFrame();

@@ -37,8 +37,9 @@ struct DisplayOptions {
 // frame's DrawList comes from a source (by default an empty list: the clear
 // colour only). In a window every frame is drawn and shown and the window's
 // input goes to the input sink; headless, only the frames a screenshot asks
-// for are drawn. Sets Screen's resolution and fills SystemInfo's graphics
-// figures from the context. Main thread.
+// for are drawn. After every frame the GL textures of destroyed engine
+// textures are released. Sets Screen's resolution and fills SystemInfo's
+// graphics figures from the context. Main thread.
 class Display {
  public:
   using DrawListSource = std::function<DrawList()>;

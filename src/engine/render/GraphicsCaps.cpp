@@ -1,6 +1,7 @@
 #include "engine/render/GraphicsCaps.h"
 
 #include <GLES3/gl3.h>
+// The extensions' names, after the core ones they build on.
 #include <GLES2/gl2ext.h>
 
 #include <cstdio>

@@ -14,11 +14,11 @@ struct InputEvent {
     PointerDown,  // a mouse button or a finger went down
     PointerUp,
     PointerMove,
-    Scroll,       // scroll wheel; delta holds the amount
-    KeyDown,      // key holds the key's name ("Return", "Escape", "A", ...)
+    Scroll,   // scroll wheel; delta holds the amount
+    KeyDown,  // key holds the key's name ("Return", "Escape", "A", ...)
     KeyUp,
-    Text,         // text typed, UTF-8
-    Quit,         // the window was closed
+    Text,  // text typed, UTF-8
+    Quit,  // the window was closed
   };
   Kind kind = Kind::PointerMove;
   Vector2 position;

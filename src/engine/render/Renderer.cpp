@@ -47,7 +47,8 @@ void ApplyStencil(StencilOp op, std::uint8_t level) {
       glStencilFunc(GL_EQUAL, level, 0xFF);
       glStencilOp(GL_KEEP, GL_KEEP, GL_DECR);
       break;
-    case StencilOp::None: break;
+    case StencilOp::None:
+      break;
   }
 }
 
@@ -124,8 +125,8 @@ void Renderer::BuildBatches(const DrawList& list) {
   for (const auto& canvas : list.canvases) {
     for (const auto& command : canvas.commands) {
       if (!command.mesh || command.mesh->empty()) continue;
-      BatchState state{command.texture.get(), command.material.get(), command.scissor, command.stencilOp,
-                       command.stencilLevel, command.writeColour};
+      BatchState state{command.texture.get(), command.material.get(), command.scissor,
+                       command.stencilOp,     command.stencilLevel,   command.writeColour};
       std::size_t firstIndex = indices_.size();
       if (!AppendMesh(command)) continue;
       ++lastFrame_.commands;
@@ -151,7 +152,8 @@ bool Renderer::AppendMesh(const DrawCommand& command) {
   auto base = static_cast<std::uint32_t>(vertices_.size());
   vertices_.insert(vertices_.end(), mesh.vertices.begin(), mesh.vertices.end());
   if (command.alpha != 1.0f) {
-    for (auto it = vertices_.begin() + base; it != vertices_.end(); ++it) it->color.a = ScaleAlpha(it->color.a, command.alpha);
+    for (auto it = vertices_.begin() + base; it != vertices_.end(); ++it)
+      it->color.a = ScaleAlpha(it->color.a, command.alpha);
   }
   for (std::uint32_t index : mesh.indices) indices_.push_back(base + index);
   return true;

@@ -90,9 +90,12 @@ void ShaderProgram::ApplyMaterial(const Material* material) const {
       continue;
     }
     Vector4 v = material ? material->GetVector(property.name) : Vector4{};
-    if (property.type == GL_FLOAT_VEC2) glUniform2f(property.location, v.x, v.y);
-    else if (property.type == GL_FLOAT_VEC3) glUniform3f(property.location, v.x, v.y, v.z);
-    else glUniform4f(property.location, v.x, v.y, v.z, v.w);
+    if (property.type == GL_FLOAT_VEC2)
+      glUniform2f(property.location, v.x, v.y);
+    else if (property.type == GL_FLOAT_VEC3)
+      glUniform3f(property.location, v.x, v.y, v.z);
+    else
+      glUniform4f(property.location, v.x, v.y, v.z, v.w);
   }
 }
 

@@ -34,9 +34,12 @@ void ClearGLErrors() {
 
 GLint MinFilter(FilterMode mode, bool mipmapped) {
   switch (mode) {
-    case FilterMode::Point: return mipmapped ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST;
-    case FilterMode::Bilinear: return mipmapped ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR;
-    case FilterMode::Trilinear: return mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR;
+    case FilterMode::Point:
+      return mipmapped ? GL_NEAREST_MIPMAP_NEAREST : GL_NEAREST;
+    case FilterMode::Bilinear:
+      return mipmapped ? GL_LINEAR_MIPMAP_NEAREST : GL_LINEAR;
+    case FilterMode::Trilinear:
+      return mipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR;
   }
   return GL_LINEAR;
 }
@@ -108,11 +111,14 @@ void TextureCache::Upload(Entry& entry, const Texture2D& texture) {
   entry.checkerboard = false;
   ++uploads_;
   if (!GLTextureFormat::For(texture.format(), caps_).CanShow()) {
-    UploadCheckerboard(entry, texture, "the graphics context has no " + std::string(TextureFormats::Name(texture.format())) + " textures");
+    UploadCheckerboard(
+        entry, texture,
+        "the graphics context has no " + std::string(TextureFormats::Name(texture.format())) + " textures");
     return;
   }
   if (texture.width() > caps_.maxTextureSize || texture.height() > caps_.maxTextureSize) {
-    UploadCheckerboard(entry, texture, "it is larger than the context's " + std::to_string(caps_.maxTextureSize) + " pixels");
+    UploadCheckerboard(entry, texture,
+                       "it is larger than the context's " + std::to_string(caps_.maxTextureSize) + " pixels");
     return;
   }
   ClearGLErrors();
@@ -141,7 +147,8 @@ bool TextureCache::UploadLevel0(const Texture2D& texture, bool& mipmapped) {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   switch (gl.kind) {
     case GLTextureFormat::Kind::Direct:
-      glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(gl.internalFormat), width, height, 0, gl.format, gl.type, bytes.data());
+      glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(gl.internalFormat), width, height, 0, gl.format, gl.type,
+                   bytes.data());
       break;
     case GLTextureFormat::Kind::Converted: {
       auto rgba = TextureConversion::ToRgba8(texture.format(), bytes, width, height);
@@ -152,7 +159,8 @@ bool TextureCache::UploadLevel0(const Texture2D& texture, bool& mipmapped) {
       glCompressedTexImage2D(GL_TEXTURE_2D, 0, gl.internalFormat, width, height, 0, static_cast<GLsizei>(levelSize),
                              bytes.data());
       break;
-    case GLTextureFormat::Kind::Unsupported: return false;
+    case GLTextureFormat::Kind::Unsupported:
+      return false;
   }
   mipmapped = gl.CanMipmap() && texture.mipmapCount() > 1;
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, mipmapped ? 1000 : 0);

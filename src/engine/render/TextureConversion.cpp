@@ -36,7 +36,8 @@ float HalfToFloat(std::uint16_t half) {
     float value = std::ldexp(static_cast<float>(mantissa), -24);
     return sign ? -value : value;
   }
-  std::uint32_t bits = exponent == 31 ? sign | 0x7F800000u | (mantissa << 13) : sign | ((exponent + 112) << 23) | (mantissa << 13);
+  std::uint32_t bits =
+      exponent == 31 ? sign | 0x7F800000u | (mantissa << 13) : sign | ((exponent + 112) << 23) | (mantissa << 13);
   return std::bit_cast<float>(bits);
 }
 std::uint8_t Half(const std::uint8_t* p) { return FromUnit(HalfToFloat(Load16(p))); }
@@ -61,10 +62,14 @@ Pixel FromYuv(int y, int u, int v) {
 Pixel ReadPixel(TextureFormat format, const std::uint8_t* p) {
   using F = TextureFormat;
   switch (format) {
-    case F::Alpha8: return {255, 255, 255, p[0]};
-    case F::ARGB32: return {p[1], p[2], p[3], p[0]};
-    case F::BGRA32: return {p[2], p[1], p[0], p[3]};
-    case F::R16: return {static_cast<std::uint8_t>(Load16(p) >> 8), 0, 0, 255};
+    case F::Alpha8:
+      return {255, 255, 255, p[0]};
+    case F::ARGB32:
+      return {p[1], p[2], p[3], p[0]};
+    case F::BGRA32:
+      return {p[2], p[1], p[0], p[3]};
+    case F::R16:
+      return {static_cast<std::uint8_t>(Load16(p) >> 8), 0, 0, 255};
     case F::ARGB4444: {
       unsigned v = Load16(p);
       return {Expand4((v >> 8) & 0xF), Expand4((v >> 4) & 0xF), Expand4(v & 0xF), Expand4(v >> 12)};
@@ -73,14 +78,22 @@ Pixel ReadPixel(TextureFormat format, const std::uint8_t* p) {
       unsigned v = Load16(p);
       return {Expand4(v >> 12), Expand4((v >> 8) & 0xF), Expand4((v >> 4) & 0xF), Expand4(v & 0xF)};
     }
-    case F::RHalf: return {Half(p), 0, 0, 255};
-    case F::RGHalf: return {Half(p), Half(p + 2), 0, 255};
-    case F::RGBAHalf: return {Half(p), Half(p + 2), Half(p + 4), Half(p + 6)};
-    case F::RFloat: return {Float(p), 0, 0, 255};
-    case F::RGFloat: return {Float(p), Float(p + 4), 0, 255};
-    case F::RGBAFloat: return {Float(p), Float(p + 4), Float(p + 8), Float(p + 12)};
-    case F::RGB9e5Float: return Rgb9e5(Load32(p));
-    default: throw std::invalid_argument("no CPU conversion for " + std::string(TextureFormats::Name(format)));
+    case F::RHalf:
+      return {Half(p), 0, 0, 255};
+    case F::RGHalf:
+      return {Half(p), Half(p + 2), 0, 255};
+    case F::RGBAHalf:
+      return {Half(p), Half(p + 2), Half(p + 4), Half(p + 6)};
+    case F::RFloat:
+      return {Float(p), 0, 0, 255};
+    case F::RGFloat:
+      return {Float(p), Float(p + 4), 0, 255};
+    case F::RGBAFloat:
+      return {Float(p), Float(p + 4), Float(p + 8), Float(p + 12)};
+    case F::RGB9e5Float:
+      return Rgb9e5(Load32(p));
+    default:
+      throw std::invalid_argument("no CPU conversion for " + std::string(TextureFormats::Name(format)));
   }
 }
 
@@ -113,7 +126,8 @@ std::vector<std::uint8_t> TextureConversion::ToRgba8(TextureFormat format, std::
     ConvertYuy2(bytes, width, height, out.data());
     return out;
   }
-  auto stride = static_cast<std::size_t>(format == TextureFormat::RGB9e5Float ? 4 : TextureFormats::BytesPerPixel(format));
+  auto stride =
+      static_cast<std::size_t>(format == TextureFormat::RGB9e5Float ? 4 : TextureFormats::BytesPerPixel(format));
   for (std::size_t i = 0; i < count; ++i) {
     Pixel pixel = ReadPixel(format, bytes.data() + i * stride);
     std::memcpy(out.data() + i * 4, pixel.data(), 4);

@@ -9,16 +9,16 @@ namespace {
 std::string SdlFailure(const char* call) { return std::string("SDL: ") + call + " failed: " + SDL_GetError(); }
 
 // SDL's window pixels run from the top down; the UI's from the bottom up.
-Vector2 FromWindow(int x, int y, int height) {
-  return {static_cast<float>(x), static_cast<float>(height - 1 - y)};
-}
+Vector2 FromWindow(int x, int y, int height) { return {static_cast<float>(x), static_cast<float>(height - 1 - y)}; }
 
 int FingerPointer(SDL_FingerID finger) { return 100 + static_cast<int>(finger % 1000); }
 
 bool Translate(const SDL_Event& event, int width, int height, InputEvent& out) {
   using Kind = InputEvent::Kind;
   switch (event.type) {
-    case SDL_QUIT: out.kind = Kind::Quit; return true;
+    case SDL_QUIT:
+      out.kind = Kind::Quit;
+      return true;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (event.button.which == SDL_TOUCH_MOUSEID) return false;  // the finger events carry it
@@ -43,7 +43,8 @@ bool Translate(const SDL_Event& event, int width, int height, InputEvent& out) {
       out.kind = event.type == SDL_FINGERDOWN ? Kind::PointerDown
                  : event.type == SDL_FINGERUP ? Kind::PointerUp
                                               : Kind::PointerMove;
-      out.position = {event.tfinger.x * static_cast<float>(width), (1.0f - event.tfinger.y) * static_cast<float>(height)};
+      out.position = {event.tfinger.x * static_cast<float>(width),
+                      (1.0f - event.tfinger.y) * static_cast<float>(height)};
       out.delta = {event.tfinger.dx * static_cast<float>(width), -event.tfinger.dy * static_cast<float>(height)};
       out.pointerId = FingerPointer(event.tfinger.fingerId);
       return true;
@@ -58,7 +59,8 @@ bool Translate(const SDL_Event& event, int width, int height, InputEvent& out) {
       out.kind = Kind::Text;
       out.text = event.text.text;
       return true;
-    default: return false;
+    default:
+      return false;
   }
 }
 

@@ -3,6 +3,7 @@
 #include "engine/CommandLine.h"
 #include "engine/Screen.h"
 #include "engine/SystemInfo.h"
+#include "engine/Texture2D.h"
 #include "engine/render/Display.h"
 #include "engine/render/Renderer.h"
 #include "support/TestSupport.h"
@@ -40,7 +41,8 @@ TEST(DisplayOptions, ReadsTheCommandLine) {
   EXPECT_EQ(defaults.height, 720);
   EXPECT_FALSE(defaults.window);
   EXPECT_EQ(defaults.fps, 30);
-  auto options = Parse({"--screen", "320x200", "--window", "--fps", "60", "--screenshot", "a.png", "--screenshot", "b.png@4"});
+  auto options =
+      Parse({"--screen", "320x200", "--window", "--fps", "60", "--screenshot", "a.png", "--screenshot", "b.png@4"});
   EXPECT_EQ(options.width, 320);
   EXPECT_EQ(options.height, 200);
   EXPECT_TRUE(options.window);
@@ -71,7 +73,9 @@ TEST(Display, WritesScreenshotsOfTheFramesAskedFor) {
   EXPECT_EQ(engine::Screen::height(), 30);
   ASSERT_TRUE(display.hasContext());
   int frame = 0;
-  display.set_drawListSource([&] { return Filled(frame == 2 ? engine::Color{1, 0, 0, 1} : engine::Color{0, 0, 1, 1}); });
+  display.set_drawListSource([&] {
+    return Filled(frame == 2 ? engine::Color{1, 0, 0, 1} : engine::Color{0, 0, 1, 1});
+  });
   for (frame = 1; frame <= 4; ++frame) display.AfterFrame();
   frame = 4;
   display.Finish();
@@ -100,6 +104,29 @@ TEST(Display, HeadlessDrawsOnlyTheFramesAScreenshotNeeds) {
   for (int i = 0; i < 5; ++i) display.AfterFrame();
   display.Finish();
   EXPECT_EQ(drawn, 1);
+}
+
+TEST(Display, ReleasesDestroyedTexturesAfterEveryFrame) {
+  testsupport::TempDir dir;
+  DisplayOptions options;
+  options.width = 8;
+  options.height = 8;
+  options.screenshots = {{dir / "first.png", 1}};
+  Display display(options);
+  auto texture = engine::Texture2D::Create(2, 2);
+  engine::ui::UIMesh mesh;
+  mesh.vertices.resize(3);
+  mesh.indices = {0, 1, 2};
+  display.set_drawListSource([&] {
+    engine::render::DrawList list;
+    list.canvases.push_back({0, {{&mesh, texture}}});
+    return list;
+  });
+  display.AfterFrame();
+  ASSERT_EQ(display.renderer()->textures().size(), 1u);
+  engine::Object::DestroyImmediate(texture.get());
+  display.AfterFrame();  // headless: this frame is not drawn
+  EXPECT_EQ(display.renderer()->textures().size(), 0u);
 }
 
 TEST(Display, AScreenshotOfAFrameNeverReachedFails) {

@@ -47,8 +47,7 @@ engine::render::DrawCommand RenderTest::Command(const engine::ui::UIMesh* mesh,
   return command;
 }
 
-engine::render::DrawList RenderTest::OneCanvas(std::vector<engine::render::DrawCommand> commands,
-                                               engine::Color clear) {
+engine::render::DrawList RenderTest::OneCanvas(std::vector<engine::render::DrawCommand> commands, engine::Color clear) {
   engine::render::DrawList list;
   list.clearColour = clear;
   list.canvases.push_back({0, std::move(commands)});
@@ -60,8 +59,7 @@ std::filesystem::path RenderTest::Golden(const std::string& name) const {
 }
 
 Color32 PixelAt(const engine::DecodedImage& image, int x, int y) {
-  const std::uint8_t* p =
-      image.pixels.data() + (static_cast<std::size_t>(image.height - 1 - y) * image.width + x) * 4;
+  const std::uint8_t* p = image.pixels.data() + (static_cast<std::size_t>(image.height - 1 - y) * image.width + x) * 4;
   return {p[0], p[1], p[2], p[3]};
 }
 

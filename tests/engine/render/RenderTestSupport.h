@@ -1,17 +1,17 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "engine/ImageCodec.h"
 #include "engine/render/DrawList.h"
 #include "engine/render/HeadlessContext.h"
-#include "engine/render/Renderer.h"
 #include "engine/render/RenderTarget.h"
+#include "engine/render/Renderer.h"
 
 namespace rendertest {
 
@@ -29,9 +29,10 @@ class RenderTest : public ::testing::Test {
   // Draws the list and reads the frame back (rows from the top down).
   engine::DecodedImage Draw(const engine::render::DrawList& list);
   // A mesh kept alive for the test (commands hold plain pointers to meshes).
-  const engine::ui::UIMesh* Quad(float x, float y, float width, float height, engine::Color32 colour = {255, 255, 255, 255},
-                                 engine::Rect uv = {0, 0, 1, 1});
-  engine::render::DrawCommand Command(const engine::ui::UIMesh* mesh, std::shared_ptr<engine::Texture2D> texture = nullptr);
+  const engine::ui::UIMesh* Quad(float x, float y, float width, float height,
+                                 engine::Color32 colour = {255, 255, 255, 255}, engine::Rect uv = {0, 0, 1, 1});
+  engine::render::DrawCommand Command(const engine::ui::UIMesh* mesh,
+                                      std::shared_ptr<engine::Texture2D> texture = nullptr);
   engine::render::DrawList OneCanvas(std::vector<engine::render::DrawCommand> commands,
                                      engine::Color clear = {0, 0, 0, 1});
   std::filesystem::path Golden(const std::string& name) const;

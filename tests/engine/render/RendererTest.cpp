@@ -66,13 +66,13 @@ TEST_F(RendererTest, TexturedQuadShowsTheTextureUpright) {
 TEST_F(RendererTest, TextureRectanglesSelectPartsOfTheTexture) {
   auto texture = rendertest::PatternTexture(8, 8);
   auto frame = Draw(OneCanvas({Command(Quad(0, 0, 32, 32, {255, 255, 255, 255}, {0.5f, 0.5f, 0.5f, 0.5f}), texture)}));
-  ExpectNear(PixelAt(frame, 0, 0), {145, 145, 40, 255}, 0);  // texel (4, 4)
+  ExpectNear(PixelAt(frame, 0, 0), {145, 145, 40, 255}, 0);    // texel (4, 4)
   ExpectNear(PixelAt(frame, 31, 31), {255, 255, 40, 255}, 0);  // texel (7, 7)
 }
 
 TEST_F(RendererTest, AlphaBlendsOverWhatIsBelowAndKeepsTheFrameOpaque) {
-  auto frame = Draw(OneCanvas({Command(Quad(0, 0, 64, 64, {0, 0, 255, 255})),
-                               Command(Quad(0, 0, 32, 64, {255, 0, 0, 128}))}));
+  auto frame =
+      Draw(OneCanvas({Command(Quad(0, 0, 64, 64, {0, 0, 255, 255})), Command(Quad(0, 0, 32, 64, {255, 0, 0, 128}))}));
   ExpectNear(PixelAt(frame, 10, 10), {128, 0, 127, 255});
   ExpectNear(PixelAt(frame, 50, 10), {0, 0, 255, 255});
 }
@@ -92,8 +92,8 @@ TEST_F(RendererTest, BlendingGolden) {
   auto texture = rendertest::PatternTexture(4, 4);
   DrawCommand group = Command(Quad(16, 16, 40, 40, {255, 255, 255, 255}), texture);
   group.alpha = 0.6f;
-  auto frame = Draw(OneCanvas({Command(Quad(4, 4, 40, 40, {0, 200, 255, 255})),
-                               Command(Quad(10, 30, 50, 20, {255, 80, 0, 100})), group}));
+  auto frame = Draw(OneCanvas(
+      {Command(Quad(4, 4, 40, 40, {0, 200, 255, 255})), Command(Quad(10, 30, 50, 20, {255, 80, 0, 100})), group}));
   EXPECT_TRUE(testsupport::MatchesGolden(frame, Golden("alpha_blending")));
 }
 
@@ -204,7 +204,7 @@ TEST_F(RendererTest, SpotlightMaterialOpensAHoleAtItsCentre) {
   overlay.material = spotlight;
   auto frame = Draw(OneCanvas({overlay}, {1, 1, 1, 1}));
   ExpectNear(PixelAt(frame, 20, 20), {255, 255, 255, 255}, 0);  // inside the hole
-  ExpectNear(PixelAt(frame, 50, 50), {55, 55, 55, 255});         // the overlay
+  ExpectNear(PixelAt(frame, 50, 50), {55, 55, 55, 255});        // the overlay
   EXPECT_TRUE(testsupport::MatchesGolden(frame, Golden("spotlight")));
 
   spotlight->SetFloat("_Radius", 1000);  // shows everything

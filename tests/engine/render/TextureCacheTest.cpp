@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <GLES3/gl3.h>
+#include <gtest/gtest.h>
 
 #include "RenderTestSupport.h"
 #include "engine/Texture2D.h"
@@ -81,7 +80,8 @@ TEST_P(UnshownFormatTest, DrawsACheckerboardWithOneWarning) {
   testsupport::LogCapture log;
   auto texture = Texture2D::Create(16, 16, GetParam().format);
   texture->set_name("unshown");
-  if (engine::TextureFormats::IsCrunched(GetParam().format)) texture->LoadRawTextureData(std::vector<std::uint8_t>(40, 1));
+  if (engine::TextureFormats::IsCrunched(GetParam().format))
+    texture->LoadRawTextureData(std::vector<std::uint8_t>(40, 1));
   texture->Apply();
   auto frame = DrawFull(texture);
   // 8 x 8 squares over 64 pixels: 8 pixels each, starting magenta at the bottom left.
@@ -167,10 +167,10 @@ TEST_F(TextureCacheTest, WithoutAMipChainTheBiasChangesNothing) {
 TEST(TextureConversion, MatchesTheEnginesPixelReading) {
   auto pattern = rendertest::PatternTexture(5, 3)->GetPixels32();
   for (int i = 0; i < static_cast<int>(pattern.size()); ++i) pattern[i].a = static_cast<unsigned char>(i * 17);
-  for (TextureFormat format : {TextureFormat::Alpha8, TextureFormat::ARGB4444, TextureFormat::RGBA4444,
-                               TextureFormat::ARGB32, TextureFormat::BGRA32, TextureFormat::R16, TextureFormat::RHalf,
-                               TextureFormat::RGHalf, TextureFormat::RGBAHalf, TextureFormat::RFloat,
-                               TextureFormat::RGFloat, TextureFormat::RGBAFloat}) {
+  for (TextureFormat format :
+       {TextureFormat::Alpha8, TextureFormat::ARGB4444, TextureFormat::RGBA4444, TextureFormat::ARGB32,
+        TextureFormat::BGRA32, TextureFormat::R16, TextureFormat::RHalf, TextureFormat::RGHalf, TextureFormat::RGBAHalf,
+        TextureFormat::RFloat, TextureFormat::RGFloat, TextureFormat::RGBAFloat}) {
     auto texture = Texture2D::Create(5, 3, format);
     texture->SetPixels32(pattern);
     auto expected = texture->GetPixels32();

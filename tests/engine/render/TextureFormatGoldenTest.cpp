@@ -48,13 +48,25 @@ Bytes Join(Bytes a, const Bytes& b) {
 // ETC1 individual mode, both halves colour nibbles (r, g, b), table 0, every
 // pixel index 0 (modifier +2): each channel is nibble * 17 + 2.
 Bytes EtcBlock(int r, int g, int b) {
-  return {static_cast<std::uint8_t>(r << 4 | r), static_cast<std::uint8_t>(g << 4 | g),
-          static_cast<std::uint8_t>(b << 4 | b), 0, 0, 0, 0, 0};
+  return {static_cast<std::uint8_t>(r << 4 | r),
+          static_cast<std::uint8_t>(g << 4 | g),
+          static_cast<std::uint8_t>(b << 4 | b),
+          0,
+          0,
+          0,
+          0,
+          0};
 }
 // ETC2 punch-through: differential mode with no difference, opaque.
 Bytes PunchthroughBlock(int r5, int g5, int b5) {
-  return {static_cast<std::uint8_t>(r5 << 3), static_cast<std::uint8_t>(g5 << 3), static_cast<std::uint8_t>(b5 << 3),
-          0x02, 0, 0, 0, 0};
+  return {static_cast<std::uint8_t>(r5 << 3),
+          static_cast<std::uint8_t>(g5 << 3),
+          static_cast<std::uint8_t>(b5 << 3),
+          0x02,
+          0,
+          0,
+          0,
+          0};
 }
 // EAC: base codeword, multiplier 1 and table 0, every index 4 (modifier +2).
 Bytes EacBlock(std::uint8_t base) {
@@ -109,7 +121,7 @@ Bytes Bc6hBlock(int r, int g, int b) {
 
 struct FormatCase {
   TextureFormat format;
-  std::function<Bytes()> data;  // level 0 of a 16 x 16 texture
+  std::function<Bytes()> data;   // level 0 of a 16 x 16 texture
   std::optional<Color32> solid;  // the colour a one-colour texture decodes to
 };
 
@@ -178,10 +190,9 @@ using F = TextureFormat;
 INSTANTIATE_TEST_SUITE_P(
     Uncompressed, TextureFormatGoldenTest,
     ::testing::Values(Pattern(F::Alpha8), Pattern(F::ARGB4444), Pattern(F::RGB24), Pattern(F::RGBA32),
-                      Pattern(F::ARGB32), Pattern(F::RGB565), Pattern(F::R16), Pattern(F::RGBA4444),
-                      Pattern(F::BGRA32), Pattern(F::RHalf), Pattern(F::RGHalf), Pattern(F::RGBAHalf),
-                      Pattern(F::RFloat), Pattern(F::RGFloat), Pattern(F::RGBAFloat), Pattern(F::RG16),
-                      Pattern(F::R8),
+                      Pattern(F::ARGB32), Pattern(F::RGB565), Pattern(F::R16), Pattern(F::RGBA4444), Pattern(F::BGRA32),
+                      Pattern(F::RHalf), Pattern(F::RGHalf), Pattern(F::RGBAHalf), Pattern(F::RFloat),
+                      Pattern(F::RGFloat), Pattern(F::RGBAFloat), Pattern(F::RG16), Pattern(F::R8),
                       FormatCase{F::YUY2, [] { return Yuy2Solid(126, 90, 200); }, Color32{243, 84, 51, 255}},
                       FormatCase{F::RGB9e5Float, Rgb9e5Solid, Color32{128, 64, 255, 255}}),
     CaseName);
@@ -218,7 +229,8 @@ class EncodedFixtureTest : public rendertest::RenderTest {};
 TEST_F(EncodedFixtureTest, DecodesCloseToItsSource) {
   std::string png = testsupport::ReadFile(Fixture("quadrants.png"));
   auto source = engine::ImageCodec::DecodePng({reinterpret_cast<const std::uint8_t*>(png.data()), png.size()});
-  for (auto [format, file] : {std::pair{F::ETC2_RGB, "quadrants.pkm"}, std::pair{F::ASTC_RGBA_4x4, "quadrants_4x4.astc"}}) {
+  for (auto [format, file] :
+       {std::pair{F::ETC2_RGB, "quadrants.pkm"}, std::pair{F::ASTC_RGBA_4x4, "quadrants_4x4.astc"}}) {
     auto texture = engine::Texture2D::Create(16, 16, format);
     texture->LoadRawTextureData(EncodedBlocks(file));
     texture->set_filterMode(engine::FilterMode::Point);

@@ -1,16 +1,14 @@
 // The SDL2 window under a virtual X server that the test starts itself (Debian
 // xvfb); skipped when there is none.
-#include <gtest/gtest.h>
-
-#include <SDL.h>
-
 #include <GLES3/gl3.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
 
-#include "engine/render/Renderer.h"
 #include "engine/render/RenderTarget.h"
+#include "engine/render/Renderer.h"
 #include "engine/render/WindowContext.h"
 #include "VirtualDisplay.h"
 
