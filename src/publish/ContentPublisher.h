@@ -13,6 +13,9 @@ namespace qz {
 //   CONTENT/Lua/...              scripts, listed in LuaScripts.dat as "Lua/..."
 //   CONTENT/data/LIST/...        the files of the data list "LIST.dat"
 //   CONTENT/pictures/LIST/...    the files of the picture list "LIST.dat", served as LZ4 streams
+//   CONTENT/picpacks/LIST/ETCJmg|ETCPmg/PACK/
+//                                pictures built into the picture pack ETCJmg/PACK.jmg or
+//                                ETCPmg/PACK.pmg of that list (PicturePackBuilder)
 //   CONTENT/bundles/, packages/  engine asset bundles and resource packages (see BundlePublisher)
 //
 // gives

@@ -17,15 +17,19 @@ namespace qz {
 using engine::Texture2D;
 using engine::ui::RawImage;
 
+namespace {
+unsigned char AsciiUpper(unsigned char c) { return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 32) : c; }
+}  // namespace
+
 std::size_t CaseInsensitiveHash::operator()(std::string_view key) const {
-  std::size_t hash = 14695981039346656037ull;
-  for (unsigned char c : key) hash = (hash ^ static_cast<std::size_t>(std::toupper(c))) * 1099511628211ull;
+  std::size_t hash = 14695981039346656037ull;  // FNV-1a
+  for (unsigned char c : key) hash = (hash ^ AsciiUpper(c)) * 1099511628211ull;
   return hash;
 }
 
 bool CaseInsensitiveEqual::operator()(std::string_view a, std::string_view b) const {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
-           return std::toupper(x) == std::toupper(y);
+           return AsciiUpper(x) == AsciiUpper(y);
          });
 }
 
@@ -164,6 +168,9 @@ TextureManager::PackStream& TextureManager::OpenStream(std::unique_ptr<PackStrea
     stream.reset();
     auto opened = std::make_unique<PackStream>();
     opened->filePath = filePath;
+    // Records are read whole at known places: unbuffered, each read goes
+    // straight into its destination.
+    opened->in.rdbuf()->pubsetbuf(nullptr, 0);
     opened->in.open(filePath, std::ios::binary | std::ios::ate);
     if (!opened->in) throw PicturePackError("cannot open picture pack " + filePath);
     opened->size = static_cast<std::uint64_t>(opened->in.tellg());

@@ -101,7 +101,7 @@ class TextureManager {
   static inline Catalogue jpgInfos;
   static inline Catalogue pngInfos;
   static inline Catalogue bmpInfos;
-  static inline std::map<std::string, std::shared_ptr<TextureAsset>> textureAssetDic;
+  static inline std::unordered_map<std::string, std::shared_ptr<TextureAsset>> textureAssetDic;
   static inline std::map<std::string, SimpleTextureData> simpleTextureDatas;
   static inline std::map<std::string, std::string> bmpImages;
   static inline std::int32_t maxAssetSize = 0;

@@ -17,6 +17,7 @@
 #include "compression/LZ4StreamReader.h"
 #include "download/BundleContainer.h"
 #include "support/TestSupport.h"
+#include "textures/formats/PicturePack.h"
 
 namespace {
 
@@ -106,6 +107,13 @@ TEST_F(SampleContentTest, BootsBringsItsPacksAndBundlesUpToDateAndQuits) {
   for (const auto& [path, source] : ListedFiles(sample_ / "pictures")) {
     EXPECT_EQ(ReadFile(device_ / path), ReadFile(source)) << path;
     EXPECT_FALSE(fs::exists(device_ / (path + ".lz4"))) << path;
+  }
+  // The picture packs built from picpacks/, where the texture manager reads them.
+  for (const char* pack : {"ETCJmg/sample_bg.jmg", "ETCPmg/sample_icons.pmg"}) {
+    const std::string bytes = ReadFile(device_ / pack);
+    const auto entries = qz::PicturePack::ParseIndex(
+        std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), pack);
+    EXPECT_EQ(entries.size(), 1u) << pack;
   }
 
   const auto served = BundleContainer::FromJsonText(ReadFile(Served("Android/Resources/ResourceList.dat")));

@@ -2,7 +2,9 @@
 // engine's textures.
 #include <gtest/gtest.h>
 
+#include "engine/GameObject.h"
 #include "engine/Texture2D.h"
+#include "engine/ui/RawImage.h"
 #include "lua/LuaTestHost.h"
 #include "textures/QZAtlasManager.h"
 #include "textures/TextureManager.h"
@@ -21,6 +23,9 @@ class TextureBindingTest : public ::testing::Test {
     auto bytes = qz::PicturePack::Write({{"bg.jpg", record}});
     fs::create_directories(host_.data().path() / "ETCJmg");
     testsupport::WriteFile(host_.data().path() / "ETCJmg" / "a.jmg", std::string(bytes.begin(), bytes.end()));
+    auto alpha = qz::PicturePack::Write({{"icon.png", record}});
+    fs::create_directories(host_.data().path() / "ETCPmg");
+    testsupport::WriteFile(host_.data().path() / "ETCPmg" / "a.pmg", std::string(alpha.begin(), alpha.end()));
   }
   void TearDown() override {
     TM::Reset();
@@ -43,6 +48,22 @@ TEST_F(TextureBindingTest, ScriptsReadWhatATextureHolds) {
   EXPECT_NE(host_.ErrorOf("t.width = 5"), "");
   EXPECT_EQ(host_.Eval("return TextureManager.JMG_PACKEDNAME .. TextureManager.PMG_PACKEDNAME"), "ETCJmgETCPmg");
   EXPECT_EQ(host_.Eval("return ETextureUseType.Role"), "6");
+}
+
+TEST_F(TextureBindingTest, ScriptsPutAlphaPicturesOnWidgets) {
+  auto object = engine::GameObject::Create("icon");
+  auto* widget = object->AddComponent<engine::ui::RawImage>();
+  qz::PushValue(host_.state().registry(), host_.state().L(), widget);
+  lua_setglobal(host_.state().L(), "widget");
+  host_.Run("TextureManager.Init() TextureManager.SetPng(ETextureUseType.UI, 'icon', widget)");
+  ASSERT_TRUE(widget->texture());
+  EXPECT_EQ(widget->texture()->name(), "icon");
+  host_.Run("answers = {} "
+            "TextureManager.SetPngByCallBack(ETextureUseType.Scene, 'icon', widget, function(ok) answers[#answers + 1] = ok end) "
+            "TextureManager.SetPngByCallBack(ETextureUseType.UI, 'nothing', widget, function(ok) answers[#answers + 1] = ok end) "
+            "TextureManager.SetPng(ETextureUseType.UI, 'icon', nil)");
+  EXPECT_EQ(host_.Eval("return tostring(answers[1]) .. ' ' .. tostring(answers[2])"), "true false");
+  EXPECT_EQ(TM::textureAssetDic.at("icon")->users.size(), 2u);
 }
 
 TEST_F(TextureBindingTest, ScriptsDrawBitmapBandsIntoTexturesTheyMake) {

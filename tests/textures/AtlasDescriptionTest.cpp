@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/Texture2D.h"
+
 namespace {
 
 using nlohmann::json;
@@ -33,6 +35,24 @@ TEST(AtlasDescription, EveryDescriptionOfABundleBecomesOneAtlasAsset) {
   EXPECT_EQ(asset["sprites"][0]["border"], (json{0, 0, 0, 0}));
   EXPECT_EQ(asset["sprites"][1]["border"], (json{1, 0, 1, 0}));
   EXPECT_NO_THROW(AtlasDescription::CheckAtlasAsset(asset));
+}
+
+TEST(AtlasDescription, SpritesMustLieInsideTheirTextureOfTheSameBundle) {
+  auto png = engine::Texture2D::Create(8, 4)->EncodeToPNG();
+  auto bundle = [&](const json& rect) {
+    return std::vector<engine::AssetBundleFile::Input>{
+        {"UI/Common_tex.png", engine::AssetKind::Texture, png},
+        Description("UI/Common.atlas", Atlas("Common", json::array({{{"name", "s"}, {"rect", rect}}})))};
+  };
+  auto inside = bundle({4, 0, 4, 4});
+  EXPECT_NO_THROW(AtlasDescription::ConvertBundleAssets(inside));
+  auto outside = bundle({5, 0, 4, 4});
+  try {
+    AtlasDescription::ConvertBundleAssets(outside);
+    FAIL() << "accepted";
+  } catch (const std::runtime_error& failure) {
+    EXPECT_STREQ(failure.what(), "UI/Common.atlas: sprite s leaves its texture Common_tex of 8 x 4");
+  }
 }
 
 TEST(AtlasDescription, ABundleWithoutDescriptionsIsLeftAlone) {

@@ -1,6 +1,10 @@
 #include "textures/formats/AtlasDescription.h"
 
+#include <algorithm>
+#include <map>
 #include <stdexcept>
+
+#include "engine/ImageCodec.h"
 
 
 namespace qz {
@@ -75,7 +79,48 @@ json AtlasDescription::ToAtlasAsset(const json& description, std::string_view or
   return json{{"type", AtlasDescription::kAssetType}, {"atlasNames", names}, {"sprites", sprites}};
 }
 
+namespace {
+
+using TextureSizes = std::map<std::string, std::pair<int, int>>;
+
+// The sizes of a bundle's pictures, by asset key.
+TextureSizes SizesOfTextures(const std::vector<engine::AssetBundleFile::Input>& assets) {
+  TextureSizes sizes;
+  for (const auto& asset : assets) {
+    if (asset.kind != engine::AssetKind::Texture) continue;
+    try {
+      auto image = engine::ImageCodec::Decode(asset.data);
+      sizes.emplace(engine::AssetBundleFile::KeyOf(asset.name), std::pair{image.width, image.height});
+    } catch (const engine::ImageError&) {
+      // Loading reports a picture that cannot be decoded.
+    }
+  }
+  return sizes;
+}
+
+// A sprite whose texture is a picture of the same bundle must lie inside it
+// (textures of other bundles are checked when the asset is loaded).
+void CheckAgainstTextures(const json& sprites, const TextureSizes& sizes, const std::string& origin) {
+  for (const auto& sprite : sprites) {
+    auto size = sizes.find(sprite["texture"].get<std::string>());
+    if (size == sizes.end()) continue;
+    const auto rect = AtlasDescription::RectOf(sprite);
+    if (rect.x + rect.width > static_cast<float>(size->second.first) ||
+        rect.y + rect.height > static_cast<float>(size->second.second))
+      throw std::runtime_error(origin + ": sprite " + sprite["name"].get<std::string>() + " leaves its texture " +
+                               size->first + " of " + std::to_string(size->second.first) + " x " +
+                               std::to_string(size->second.second));
+  }
+}
+
+}  // namespace
+
 void AtlasDescription::ConvertBundleAssets(std::vector<engine::AssetBundleFile::Input>& assets) {
+  const bool hasDescriptions = std::any_of(assets.begin(), assets.end(), [](const auto& asset) {
+    return asset.name.ends_with(kExtension);
+  });
+  if (!hasDescriptions) return;
+  const TextureSizes sizes = SizesOfTextures(assets);
   json merged{{"type", kAssetType}, {"atlasNames", json::array()}, {"sprites", json::array()}};
   bool any = false;
   std::erase_if(assets, [&](const engine::AssetBundleFile::Input& asset) {
@@ -83,6 +128,7 @@ void AtlasDescription::ConvertBundleAssets(std::vector<engine::AssetBundleFile::
     const auto description = json::parse(asset.data.begin(), asset.data.end(), nullptr, false);
     if (description.is_discarded()) throw std::runtime_error(asset.name + ": an atlas description is JSON");
     const auto converted = ToAtlasAsset(description, asset.name);
+    CheckAgainstTextures(converted["sprites"], sizes, asset.name);
     for (const auto& name : converted["atlasNames"]) merged["atlasNames"].push_back(name);
     for (const auto& sprite : converted["sprites"]) merged["sprites"].push_back(sprite);
     any = true;

@@ -2,8 +2,9 @@
 -- and picture packs up to date (a size check first, then the update itself),
 -- shows its character (the JMA pack of the list Jma.dat, drawn by a
 -- JmpDrawer in the middle of the screen with tinted clothes), then its
--- resource package and asset bundles, shows what arrived, buys points in
--- the store (Logic/Purchase), and quits.
+-- resource package and asset bundles, shows what arrived (texts, a picture
+-- from each of its picture packs, sprites of its atlas), buys points in the
+-- store (Logic/Purchase), and quits.
 -- The work is a list of steps: each one starts its job once and is then asked
 -- every frame, from Game.Update, whether the job is done.
 Game = {}
@@ -144,6 +145,40 @@ local steps = {
       log("from the bundle ui_main: " .. found.texts.title:gsub("%s+$", ""))
       log("from the bundle ui_common: the texture " .. found.picture)
       RM.Unload(LOCK)
+    end,
+  },
+  {
+    name = "picture packs",
+    start = function()
+      TextureManager.Init()
+      found.background = TextureManager.GetJpg(ETextureUseType.UI, "title_bg")
+      TextureManager.GetPngSingleTexture("coin", function(texture) found.coin = texture end)
+    end,
+    done = function() return true end,
+    finish = function()
+      local function describe(texture)
+        if not texture then return "missing" end
+        return string.format("%dx%d, format %d, %d bytes", texture.width, texture.height, texture.format,
+          #texture:GetRawTextureData())
+      end
+      log("from the picture pack sample_bg: title_bg " .. describe(found.background))
+      log("from the picture pack sample_icons: coin " .. describe(found.coin))
+    end,
+  },
+  {
+    name = "atlas",
+    start = function() QZAtlasManager.Initialize() end,
+    done = function() return QZAtlasManager.initialized end,
+    finish = function()
+      for _, name in ipairs({ "star", "button" }) do
+        local sprite = QZAtlasManager.Get("Common", name)
+        if sprite then
+          local r, b = sprite.rect, sprite.border
+          log(string.format("from the atlas Common: %s at %d,%d size %dx%d, border %d", name, r[1], r[2], r[3], r[4], b[1]))
+        else
+          log("from the atlas Common: " .. name .. " missing")
+        end
+      end
     end,
   },
   {
