@@ -84,14 +84,15 @@ std::vector<const Bmp*> Frames(const Jmp& jmp) {
   return frames;
 }
 
-// Copies each layer's stored rectangles into a full frame per animation
-// frame: the data movement of composition without its rules.
+// Copies each layer's stored rectangles into a new full frame per animation
+// frame (a composite's frames are new too): the data movement of
+// composition without its rules.
 void BareCopy(const std::vector<std::shared_ptr<Jmp>>& layers, std::vector<std::vector<std::uint8_t>>& targets) {
   std::size_t slot = 0;
   for (std::size_t a = 0; a < 79; ++a)
     for (std::size_t f = 0; f < 4; ++f, ++slot) {
       std::vector<std::uint8_t>& target = targets[slot];
-      target.assign(96 * 128, 0);
+      target = std::vector<std::uint8_t>(96 * 128);
       for (const auto& layer : layers) {
         const Bmp& frame = *(*layer->bmps[a])[f];
         for (int row = 0; row < frame.dataHeight; ++row)
@@ -145,7 +146,7 @@ long StbSmallestArea(const std::vector<const Bmp*>& frames) {
 
 void BM_PackImage(benchmark::State& state) {
   const auto frames = Frames(*Composite());
-  double pack = 0, baseline = 0;
+  double pack = 0, convert = 0, baseline = 0;
   long area = 0, stbArea = 0;
   for (auto _ : state) {
     atlaspack::ImagePacker packer;
@@ -155,6 +156,12 @@ void BM_PackImage(benchmark::State& state) {
       state.SkipWithError("packing failed");
     pack += Seconds(start);
     area = static_cast<long>(atlas->width) * atlas->height;
+    // The pixel half of PackImage alone, on placements searched again.
+    packer.outputWidth = packer.outputHeight = 4096;
+    packer.PackImageRectangles(frames);
+    start = Clock::now();
+    benchmark::DoNotOptimize(packer.CreateOutputImage(frames, Composite()->colorTable, 7));
+    convert += Seconds(start);
     start = Clock::now();
     stbArea = StbSmallestArea(frames);
     baseline += Seconds(start);
@@ -162,8 +169,10 @@ void BM_PackImage(benchmark::State& state) {
   const auto n = static_cast<double>(state.iterations());
   state.counters["frames"] = static_cast<double>(frames.size());
   state.counters["pack_ms"] = pack / n * 1e3;
+  state.counters["search_ms"] = (pack - convert) / n * 1e3;
   state.counters["stb_ms"] = baseline / n * 1e3;
-  state.counters["time_ratio"] = pack / baseline;  // goal: <= 10
+  state.counters["time_ratio"] = pack / baseline;                // goal: <= 10
+  state.counters["search_ratio"] = (pack - convert) / baseline;  // the placement search alone
   state.counters["area_ratio"] = static_cast<double>(area) / static_cast<double>(stbArea);  // goal: <= 1.2
 }
 BENCHMARK(BM_PackImage)->Unit(benchmark::kMillisecond)->Iterations(5);

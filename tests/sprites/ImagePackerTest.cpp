@@ -152,3 +152,86 @@ TEST(ImagePacker, NextPowerOfTwo) {
 }
 
 }  // namespace
+
+namespace {
+
+// The anchor packer as its steps read, one pixel at a time and against every
+// rectangle: what the packer's faster searches must place identically.
+class ReferencePacker {
+ public:
+  ReferencePacker(int width, int height) : maxWidth_(width), maxHeight_(height) {}
+  bool TryPack(int w, int h, atlaspack::Point& at) {
+    int found = Find(w, h);
+    while (found < 0) {
+      if (height_ < maxHeight_ && (width_ >= maxWidth_ || height_ < width_)) height_ = std::min(height_ * 2, maxHeight_);
+      else if (width_ < maxWidth_) width_ = std::min(width_ * 2, maxWidth_);
+      else return false;
+      found = Find(w, h);
+    }
+    const atlaspack::Point anchor = anchors_[static_cast<std::size_t>(found)];
+    int left = anchor.x, top = anchor.y;
+    while (Free({left - 1, anchor.y, w, h}, maxWidth_, maxHeight_)) --left;
+    while (Free({anchor.x, top - 1, w, h}, maxWidth_, maxHeight_)) --top;
+    at = anchor.y - top >= anchor.x - left ? atlaspack::Point{anchor.x, top} : atlaspack::Point{left, anchor.y};
+    const atlaspack::Rectangle placed(at.x, at.y, w, h);
+    if (anchor.x < placed.right() && anchor.y < placed.bottom()) anchors_.erase(anchors_.begin() + found);
+    Insert({placed.right(), placed.y});
+    Insert({placed.x, placed.bottom()});
+    packed_.push_back(placed);
+    return true;
+  }
+
+ private:
+  bool Free(const atlaspack::Rectangle& r, int areaWidth, int areaHeight) const {
+    if (r.x < 0 || r.y < 0 || r.right() > areaWidth || r.bottom() > areaHeight) return false;
+    for (const auto& p : packed_)
+      if (p.IntersectsWith(r)) return false;
+    return true;
+  }
+  int Find(int w, int h) const {
+    for (std::size_t i = 0; i < anchors_.size(); ++i)
+      if (Free({anchors_[i].x, anchors_[i].y, w, h}, width_, height_)) return static_cast<int>(i);
+    return -1;
+  }
+  void Insert(atlaspack::Point p) {
+    int lo = 0, hi = static_cast<int>(anchors_.size()) - 1;
+    while (lo <= hi) {
+      const int mid = lo + (hi - lo) / 2;
+      const int rank = anchors_[static_cast<std::size_t>(mid)].x + anchors_[static_cast<std::size_t>(mid)].y;
+      if (rank == p.x + p.y) {
+        lo = mid;
+        break;
+      }
+      if (rank < p.x + p.y) lo = mid + 1;
+      else hi = mid - 1;
+    }
+    anchors_.insert(anchors_.begin() + lo, p);
+  }
+  int maxWidth_, maxHeight_, width_ = 1, height_ = 1;
+  std::vector<atlaspack::Point> anchors_{{0, 0}};
+  std::vector<atlaspack::Rectangle> packed_;
+};
+
+TEST(ImagePacker, AnchorPackerPlacesAsItsStepsRead) {
+  unsigned seed = 12345;
+  auto next = [&](int range) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % static_cast<unsigned>(range));
+  };
+  for (int round = 0; round < 40; ++round) {
+    const int area = 64 << (round % 4);
+    atlaspack::AnchorRectanglePacker packer(area, area);
+    ReferencePacker reference(area, area);
+    for (int i = 0; i < 60; ++i) {
+      const int w = next(round % 5 == 0 ? 3 : 40), h = next(round % 5 == 0 ? 3 : 40);
+      atlaspack::Point fast, slow;
+      const bool packed = packer.TryPack(w, h, fast);
+      ASSERT_EQ(packed, reference.TryPack(w, h, slow)) << "round " << round << " rectangle " << i;
+      if (packed) {
+        ASSERT_EQ(fast, slow) << "round " << round << " rectangle " << i << " (" << w << " x " << h << ")";
+      }
+    }
+  }
+}
+
+}  // namespace

@@ -5,7 +5,23 @@
 namespace atlaspack {
 
 AnchorRectanglePacker::AnchorRectanglePacker(int packingAreaWidth, int packingAreaHeight)
-    : RectanglePacker(packingAreaWidth, packingAreaHeight) {}
+    : RectanglePacker(packingAreaWidth, packingAreaHeight),
+      gridColumns_((std::max(packingAreaWidth, 0) >> kCellShift) + 1),
+      gridRows_((std::max(packingAreaHeight, 0) >> kCellShift) + 1),
+      grid_(static_cast<std::size_t>(gridColumns_) * static_cast<std::size_t>(gridRows_)) {}
+
+template <class Visit>
+bool AnchorRectanglePacker::AnyInCells(const Rectangle& area, Visit visit) const {
+  const int firstColumn = std::clamp(area.x >> kCellShift, 0, gridColumns_ - 1);
+  const int lastColumn = std::clamp(area.right() >> kCellShift, 0, gridColumns_ - 1);
+  const int firstRow = std::clamp(area.y >> kCellShift, 0, gridRows_ - 1);
+  const int lastRow = std::clamp(area.bottom() >> kCellShift, 0, gridRows_ - 1);
+  for (int row = firstRow; row <= lastRow; ++row)
+    for (int column = firstColumn; column <= lastColumn; ++column)
+      for (int index : grid_[static_cast<std::size_t>(row * gridColumns_ + column)])
+        if (visit(packedRectangles_[static_cast<std::size_t>(index)])) return true;
+  return false;
+}
 
 bool AnchorRectanglePacker::TryPack(int width, int height, Point& placement) {
   int anchorIndex = FindFirstFreeAnchor(width, height);
@@ -29,6 +45,12 @@ bool AnchorRectanglePacker::TryPack(int width, int height, Point& placement) {
   InsertAnchor({placed.right(), placed.y});
   InsertAnchor({placed.x, placed.bottom()});
   packedRectangles_.push_back(placed);
+  const int index = static_cast<int>(packedRectangles_.size()) - 1;
+  for (int row = std::clamp(placed.y >> kCellShift, 0, gridRows_ - 1);
+       row <= std::clamp(placed.bottom() >> kCellShift, 0, gridRows_ - 1); ++row)
+    for (int column = std::clamp(placed.x >> kCellShift, 0, gridColumns_ - 1);
+         column <= std::clamp(placed.right() >> kCellShift, 0, gridColumns_ - 1); ++column)
+      grid_[static_cast<std::size_t>(row * gridColumns_ + column)].push_back(index);
   return true;
 }
 
@@ -41,15 +63,24 @@ int AnchorRectanglePacker::FindFirstFreeAnchor(int width, int height) const {
 
 bool AnchorRectanglePacker::IsFree(const Rectangle& rectangle, int areaWidth, int areaHeight) const {
   if (rectangle.x < 0 || rectangle.y < 0 || rectangle.right() > areaWidth || rectangle.bottom() > areaHeight) return false;
-  return std::none_of(packedRectangles_.begin(), packedRectangles_.end(),
-                      [&](const Rectangle& packed) { return packed.IntersectsWith(rectangle); });
+  // Rectangles that share area with this one lie in the cells of its extent.
+  return !AnyInCells(rectangle, [&](const Rectangle& packed) { return packed.IntersectsWith(rectangle); });
 }
 
+// Sliding the rectangle left one pixel at a time, while it stays free, stops
+// right of the nearest rectangle beside it that it would enter (or at 0);
+// likewise upwards. Both are found in one pass over the packed rectangles.
 Point AnchorRectanglePacker::OptimisePlacement(Point anchor, int width, int height) const {
-  int leftmost = anchor.x;
-  while (IsFree(Rectangle(leftmost - 1, anchor.y, width, height), PackingAreaWidth, PackingAreaHeight)) --leftmost;
-  int topmost = anchor.y;
-  while (IsFree(Rectangle(anchor.x, topmost - 1, width, height), PackingAreaWidth, PackingAreaHeight)) --topmost;
+  int leftmost = 0;
+  int topmost = 0;
+  for (const Rectangle& packed : packedRectangles_) {
+    const bool besideVertically = anchor.y < packed.bottom() && anchor.y + height > packed.y;
+    if (besideVertically && packed.right() <= anchor.x && width + packed.width() > 1)
+      leftmost = std::max(leftmost, packed.right());
+    const bool besideHorizontally = anchor.x < packed.right() && anchor.x + width > packed.x;
+    if (besideHorizontally && packed.bottom() <= anchor.y && height + packed.height() > 1)
+      topmost = std::max(topmost, packed.bottom());
+  }
   if (anchor.y - topmost >= anchor.x - leftmost) return {anchor.x, topmost};
   return {leftmost, anchor.y};
 }

@@ -26,6 +26,15 @@ class AnchorRectanglePacker final : public RectanglePacker {
   bool IsFree(const Rectangle& rectangle, int areaWidth, int areaHeight) const;
   Point OptimisePlacement(Point anchor, int width, int height) const;
   void InsertAnchor(Point anchor);
+  // The packed rectangles by the 64-pixel cells their closed extent touches,
+  // so that a free test looks only at rectangles near the one tested.
+  template <class Visit>
+  bool AnyInCells(const Rectangle& area, Visit visit) const;
+
+  static constexpr int kCellShift = 6;
+  int gridColumns_ = 0;
+  int gridRows_ = 0;
+  std::vector<std::vector<int>> grid_;
 
   int actualPackingAreaWidth_ = 1;
   int actualPackingAreaHeight_ = 1;
