@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 
+#include "engine/Debug.h"
 #include "engine/GameObject.h"
 #include "engine/Transform.h"
 #include "engine/ui/ScrollRect.h"
@@ -99,6 +100,12 @@ void UIScrollContent::Initialize(int count) {
   maxCount = count;
   ScrollRect* scroll = scrollRect();
   if (scroll == nullptr || scrollItem() == nullptr) return;
+  // The pool size and every line index divide by the pitch.
+  if (!(spacing.x > 0 && spacing.y > 0)) {
+    engine::Debug::LogError("UIScrollContent " + gameObject()->name() + ": spacing must be positive, not (" +
+                            std::to_string(spacing.x) + ", " + std::to_string(spacing.y) + ")");
+    return;
+  }
   if (pool_.empty()) pool_.push_back({scrollItem_, scrollItem(), scrollItem()->gameObject()});
   itemStartPosition = {(border.x + spacing.x * 0.5f) * static_cast<float>(reversX),
                        border.y + spacing.y * 0.5f * static_cast<float>(reversY)};
@@ -144,6 +151,7 @@ void UIScrollContent::BuildPool() {
 }
 
 void UIScrollContent::UpdateContent(bool resetPosition, int dataIndex) {
+  if (pool_.empty()) return;  // not initialized
   RectTransform* content = rectTransform();
   int across = horizontal ? CeilDiv(maxCount, verticalCount) : horizontalCount;
   int along = vertical ? CeilDiv(maxCount, horizontalCount) : verticalCount;
@@ -173,7 +181,7 @@ void UIScrollContent::UpdateContent(bool resetPosition, int dataIndex) {
 }
 
 void UIScrollContent::UpdatePosition(bool reset, bool initialize) {
-  if (scrollRect() == nullptr || scrollItem() == nullptr) return;
+  if (scrollRect() == nullptr || scrollItem() == nullptr || pool_.empty()) return;
   engine::Vector2 p = rectTransform()->anchoredPosition();
   lastPosition = {p.x, p.y, 0};
   float rx = static_cast<float>(reversX), ry = static_cast<float>(reversY);

@@ -170,4 +170,14 @@ TEST_F(UIScrollContentTest, WithoutATemplateOnlyTheCountIsStored) {
   EXPECT_TRUE(list_->scrollItems().empty());
 }
 
+TEST_F(UIScrollContentTest, AZeroPitchIsRefusedInsteadOfDividedBy) {
+  list_->spacing = {100, 0};
+  testsupport::LogCapture log;
+  list_->Initialize(50);
+  list_->Reset(50);
+  EXPECT_TRUE(log.Contains("UIScrollContent Content: spacing must be positive"));
+  EXPECT_EQ(ContentChildren(), 1);
+  EXPECT_TRUE(asked_.empty());
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 #include "engine/particles/ParticleSystem.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -18,6 +19,12 @@ Color Lerp(Color a, Color b, float t) {
   return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
 }
 Color Multiply(Color a, Color b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+
+// As vertices carry colours (rounded to the nearest step), without a library call per channel.
+Color32 ToByteColor(Color c) {
+  auto byte = [](float v) { return static_cast<unsigned char>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
+  return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
+}
 
 }  // namespace
 
@@ -165,14 +172,12 @@ void ParticleSystem::OnPopulateMesh(ui::VertexHelper& vh, const Rect& /*rect*/) 
     auto corner = [&](float x, float y) {
       return Vector3{p.position.x + x * cosR - y * sinR, p.position.y + x * sinR + y * cosR, 0};
     };
-    Color32 c32 = ToColor32(c);
-    int first = vh.currentVertCount();
-    vh.AddVert(corner(-half, -half), c32, {uv.x, uv.y});
-    vh.AddVert(corner(-half, half), c32, {uv.x, uv.y + uv.height});
-    vh.AddVert(corner(half, half), c32, {uv.x + uv.width, uv.y + uv.height});
-    vh.AddVert(corner(half, -half), c32, {uv.x + uv.width, uv.y});
-    vh.AddTriangle(first, first + 1, first + 2);
-    vh.AddTriangle(first + 2, first + 3, first);
+    Color32 c32 = ToByteColor(c);
+    const std::array<ui::UIVertex, 4> quad{{{corner(-half, -half), c32, {uv.x, uv.y}, {}},
+                                            {corner(-half, half), c32, {uv.x, uv.y + uv.height}, {}},
+                                            {corner(half, half), c32, {uv.x + uv.width, uv.y + uv.height}, {}},
+                                            {corner(half, -half), c32, {uv.x + uv.width, uv.y}, {}}}};
+    vh.AddUIVertexQuad(quad);
   }
 }
 
