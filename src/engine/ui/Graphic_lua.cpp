@@ -1,4 +1,5 @@
 // Graphics, images, masks and mesh effects for scripts.
+#include "engine/Sprite.h"
 #include "engine/Texture2D.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -26,6 +27,8 @@ void RegisterGraphicBindings(BindingRegistry& registry) {
       .Property("depth", &Graphic::depth);
   registry.Class<Image, Graphic>("Engine.UI.Image")
       .Method("SetNativeSize", &Image::SetNativeSize)
+      .Property("sprite", [](const Image& i) { return i.sprite(); },
+                [](Image& i, std::shared_ptr<engine::Sprite> sprite) { i.set_sprite(std::move(sprite)); })
       .Property("type", &Image::type, &Image::set_type)
       .Property("fillMethod", &Image::fillMethod, &Image::set_fillMethod)
       .Property("fillAmount", &Image::fillAmount, &Image::set_fillAmount)

@@ -137,7 +137,10 @@ local steps = {
       for _, name in ipairs({ "welcome", "title" }) do
         RM.LoadData(name, LOCK, function(reader) found.texts[name] = readAll(reader) end)
       end
-      RM.Load("logo", LOCK, function(assetName, asset) found.picture = asset.name end)
+      RM.Load("logo", LOCK, function(assetName, asset)
+        found.picture = asset.name
+        found.logo = asset
+      end)
     end,
     done = function() return found.texts.welcome and found.texts.title and found.picture end,
     finish = function()
@@ -192,6 +195,7 @@ local steps = {
     end,
     done = function() return Network.loginReady end,
   },
+  require("Logic/TitleScreen").Step(found),
   require("Logic/Purchase").step,
 }
 
