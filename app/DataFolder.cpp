@@ -12,8 +12,8 @@ std::string Lower(std::string text) {
   return text;
 }
 
-// $XDG_DATA_HOME when it is an absolute path (as the base directory
-// specification asks), else $HOME/.local/share.
+// $XDG_DATA_HOME when it is an absolute path (the XDG base directory rule),
+// else $HOME/.local/share.
 std::filesystem::path UserDataHome() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') return xdg;
   const char* home = std::getenv("HOME");
