@@ -34,6 +34,35 @@ int LogLuaCallstack(lua_State* L) {
   return 0;
 }
 
+// GetType(classname): the table of the registered class (or enumeration) of
+// that full name, or nil for any other name.
+int GetType(lua_State* L) {
+  const char* wanted = lua_tostring(L, 1);
+  bool registered = false;
+  if (wanted != nullptr)
+    for (const auto& summary : BindingRegistry::From(L).Summaries())
+      if (summary.name == wanted) registered = true;
+  lua_settop(L, 0);
+  if (!registered) {
+    lua_pushnil(L);
+    return 1;
+  }
+  lua_pushvalue(L, LUA_GLOBALSINDEX);
+  std::string_view rest(wanted);
+  while (!rest.empty() && lua_istable(L, -1)) {
+    std::size_t dot = rest.find('.');
+    std::string part(rest.substr(0, dot));
+    lua_getfield(L, -1, part.c_str());
+    lua_remove(L, -2);
+    rest = dot == std::string_view::npos ? std::string_view{} : rest.substr(dot + 1);
+  }
+  if (!lua_istable(L, -1)) {
+    lua_pop(L, 1);
+    lua_pushnil(L);
+  }
+  return 1;
+}
+
 void RegisterFacts(ClassBuilder<LuaHelper>& helper) {
   helper.StaticProperty("TextureFormat_RGB24", [] { return static_cast<int>(LuaHelper::TextureFormat_RGB24); })
       .StaticProperty("TextureFormat_RGBA4444", [] { return static_cast<int>(LuaHelper::TextureFormat_RGBA4444); })
@@ -42,6 +71,7 @@ void RegisterFacts(ClassBuilder<LuaHelper>& helper) {
       .StaticProperty("IsStandalone", [] { return LuaHelper::IsStandalone; })
       .StaticProperty("IsMacOS", [] { return LuaHelper::IsMacOS; })
       .StaticProperty("IsEditor", [] { return LuaHelper::IsEditor; })
+      .RawMethod("GetType", GetType)
       .Method("CheckDefine", [](const std::string& d) { return LuaHelper::CheckDefine(d); })
       .Method("GetVersion", [] { return LuaHelper::GetVersion(); })
       .Method("GetiOSversion", [] { return LuaHelper::GetiOSversion(); })

@@ -61,6 +61,9 @@ const EvalCase kEvalCases[] = {
      "local t = Engine.GameObject('v').transform t.localPosition = {1, 2, 3} t.localScale = {x = 2, y = 2} "
      "return t.localPosition.z .. ' ' .. t.localScale.x .. ' ' .. t.localScale.z",
      "3 2 0"},
+    {"the type of a registered class", "return ClientHost.LuaHelper.GetType('ClientHost.LuaHelper') == ClientHost.LuaHelper", "true"},
+    {"the type of an enumeration", "return ClientHost.LuaHelper.GetType('TweenPack.ETweenAddKind').Join", "2"},
+    {"no type for other names", "return tostring(ClientHost.LuaHelper.GetType('string')) .. tostring(ClientHost.LuaHelper.GetType('No.Such'))", "nilnil"},
     {"desktop dialogs answer nothing", "return '[' .. ClientHost.LuaHelper.SaveFilePanel('a', 'b', 'c', 'd') .. ']'", "[]"},
 };
 
