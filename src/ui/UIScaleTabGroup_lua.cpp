@@ -17,6 +17,7 @@ void RegisterUIScaleTabGroupBindings(BindingRegistry& registry) {
                        g.increaseDirect = axis == 0 ? UIScaleTabGroup::Axis::Horizontal : UIScaleTabGroup::Axis::Vertical;
                      })
       .Field("duration", &UIScaleTabGroup::duration, Access::ReadWrite)
+      .Field("padding", &UIScaleTabGroup::padding, Access::ReadWrite)
       .Property("baseObject", &UIScaleTabGroup::baseObject, &UIScaleTabGroup::set_baseObject);
   ComponentTypes::Register<UIScaleTabGroup>("UIScaleTabGroup");
 }

@@ -25,6 +25,8 @@ void RegisterUIScrollContentBindings(BindingRegistry& registry) {
       .Method("UIScrollContent_OnRootChange", [](LuaFunctionRef function) { return function; })
       .Field("maxCount", &UIScrollContent::maxCount, Access::ReadWrite)
       .Field("autoFit", &UIScrollContent::autoFit, Access::ReadWrite)
+      .Field("spacing", &UIScrollContent::spacing, Access::ReadWrite)
+      .Field("border", &UIScrollContent::border, Access::ReadWrite)
       // Host callbacks cannot travel back to Lua: reading one tells whether it is set.
       .PlainProperty("onInitialize", [](const UIScrollContent& l) { return static_cast<bool>(l.onInitialize); },
                      [](UIScrollContent& l, UIScrollContent::InitializeCallback f) { l.onInitialize = std::move(f); })

@@ -57,9 +57,9 @@ TEST_F(UIListWidgetsLuaTest, ALuaItemCallbackFillsTheSlotsItIsGiven) {
   content->rectTransform()->set_anchorMax({0, 1});
   GameObject::Create("ScrollItem", content->transform(), true);
   auto* list = content->AddComponent<qz::UIScrollContent>();
-  list->spacing = {100, 80};
   Lua(R"(shown = {}
          function setup(list)
+           list.spacing = {x = 100, y = 80}  -- the cell pitch, a vector from the script
            list.onInitialize = function(items) slots = #items end
            list.onItemChange = function(data, slot) shown[#shown + 1] = data .. ":" .. slot; return data ~= 4 end
            list:Initialize(50)
@@ -68,6 +68,7 @@ TEST_F(UIListWidgetsLuaTest, ALuaItemCallbackFillsTheSlotsItIsGiven) {
          function result() return slots .. " " .. table.concat(shown, ",") end)");
   lua_->GetFunction("setup")->Call(list);
   EXPECT_EQ(Result("result"), "21 0:0,1:1,2:2,3:3,4:4");
+  EXPECT_EQ(list->spacing, (engine::Vector2{100, 80}));
   EXPECT_FALSE(list->scrollItems()[4]->gameObject()->activeSelf());
 }
 
