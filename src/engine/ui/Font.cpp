@@ -44,8 +44,9 @@ FT_Face OpenFace(const std::filesystem::path& file, std::string_view family) {
 }
 
 std::vector<Font*>& LiveFonts() {
-  static std::vector<Font*> fonts;
-  return fonts;
+  // Never destroyed: fonts held by statics (the default font) leave it at exit.
+  static auto* fonts = new std::vector<Font*>;
+  return *fonts;
 }
 
 std::map<int, Font::RebuiltListener>& RebuiltListeners() {

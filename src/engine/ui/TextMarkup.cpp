@@ -1,5 +1,6 @@
 #include "engine/ui/TextMarkup.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <utility>
@@ -162,7 +163,8 @@ std::vector<MarkedCharacter> TextMarkup::Parse(std::string_view utf8, bool richT
     else if (body == "/material" || StartsWith(tag, "<material=")) {}
     else if (StartsWith(tag, "<size=")) {
       auto size = ParseNumber(body.substr(5));
-      if (size && *size >= 1) sizes.push_back(static_cast<int>(*size)); else known = false;
+      // Clamped before the conversion: a size past int's range is undefined behaviour.
+      if (size && *size >= 1) sizes.push_back(static_cast<int>(std::min(*size, float(Font::kMaxPixelSize)))); else known = false;
     } else if (StartsWith(tag, "<color=")) {
       auto color = ParseColor(body.substr(6));
       if (color) colors.push_back(*color); else known = false;
