@@ -35,6 +35,7 @@
 #include "engine/ui/WindowInput.h"
 #include "resources/QZResourceManager.h"
 #include "sprites/JmpDrawer.h"
+#include "ui/TextWidgetTypes.h"
 #include "ui/UIEvent.h"
 #include "ui/UIComponentTypes.h"
 #include "ui/UISlider.h"
@@ -178,6 +179,7 @@ void RegisterSceneTypes() {
   qz::JmpDrawer::RegisterComponentType();
   engine::ParticleSystem::RegisterComponentType();
   qz::RegisterUIWidgetTypes();
+  qz::RegisterTextWidgetTypes();
 }
 
 bool MessageVisible() {

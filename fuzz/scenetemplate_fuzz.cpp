@@ -14,6 +14,7 @@
 #include "engine/Prefab.h"
 #include "engine/SceneManager.h"
 #include "engine/ui/WidgetTypes.h"
+#include "ui/TextWidgetTypes.h"
 #include "ui/UIEvent.h"
 #include "ui/UISlider.h"
 
@@ -23,6 +24,7 @@ bool RegisterComponents() {
   engine::ui::RegisterWidgetTypes();
   qz::UISlider::RegisterComponentType();
   qz::UIEvent::RegisterComponentType();
+  qz::RegisterTextWidgetTypes();
   return true;
 }
 

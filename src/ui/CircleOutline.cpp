@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <string>
+
+#include "engine/Debug.h"
 
 namespace qz {
 
@@ -23,7 +27,13 @@ void CircleOutline::set_sampleIncrement(int count) {
 
 void CircleOutline::ModifyVertices(std::vector<engine::ui::UIVertex>& verts) {
   int c = m_circleCount, f = m_firstSample, k = m_sampleIncrement;
-  int total = ((c - 1) * k + 2 * f) * c / 2;
+  // In 64 bits: templates come from content, and the counts have no upper bound.
+  std::int64_t total = ((static_cast<std::int64_t>(c) - 1) * k + 2 * static_cast<std::int64_t>(f)) * c / 2;
+  if (static_cast<double>(verts.size()) * static_cast<double>(total + 1) > kMaxVertices) {
+    engine::Debug::LogError("CircleOutline: " + std::to_string(total) + " copies of " + std::to_string(verts.size()) +
+                            " vertices are more than a mesh may hold; the outline is left out");
+    return;
+  }
   verts.reserve(verts.size() * static_cast<std::size_t>(total + 1));
   engine::Vector2 d = effectDistance();
   float rx = d.x / static_cast<float>(c), ry = d.y / static_cast<float>(c);

@@ -9,6 +9,9 @@ namespace qz {
 // each further one; odd rings start half a step round.
 class CircleOutline : public ModifiedShadow {
  public:
+  // More vertices than this (with all copies) leave the outline out.
+  static constexpr double kMaxVertices = 4 * 1024 * 1024;
+
   int circleCount() const { return m_circleCount; }
   void set_circleCount(int count);  // at least 1
   int firstSample() const { return m_firstSample; }

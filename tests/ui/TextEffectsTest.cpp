@@ -133,6 +133,16 @@ TEST_F(TextEffectsTest, OutlineSettersCorrectTheirValuesAndRebuildTheMesh) {
   EXPECT_EQ(circle->sampleIncrement(), 1);
 }
 
+TEST_F(TextEffectsTest, CircleOutlineTooLargeForAMeshIsLeftOut) {
+  Text* text = Label("ABCD");
+  auto* circle = text->gameObject()->AddComponent<qz::CircleOutline>();
+  circle->set_circleCount(100000);  // from content: 10^10 copies, past int's range
+  testsupport::LogCapture log;
+  Update();
+  EXPECT_EQ(Stream(*text).size(), 24u);
+  EXPECT_TRUE(log.Contains("CircleOutline:"));
+}
+
 // --- letter spacing ---
 
 struct SpacingCase {

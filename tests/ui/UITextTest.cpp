@@ -289,6 +289,12 @@ TEST_F(UITextTest, AnimatedPictureCyclesItsFramesAndSkipsMissingOnes) {
   }
   EXPECT_EQ(shown, (std::vector<std::string>{"smile", "smile1", "smile2", "smile", "smile1"}));
 
+  // Through a label: the tag's frame count reaches its picture.
+  UIText* text = Label("<quad a=UI s=smile size=20 h=20 c=3 o=0 />", 300, 100);
+  Frames(3);
+  ASSERT_EQ(text->imagePool().size(), 1u);
+  EXPECT_EQ(text->imagePool()[0]->sprites.size(), 3u);
+
   gif->SetSprite("UI", "smile", 5);  // smile3 and smile4 are missing
   EXPECT_EQ(gif->sprites.size(), 3u);
   gif->SetSprite("UI", "smile", 1);

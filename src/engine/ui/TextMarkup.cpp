@@ -1,5 +1,6 @@
 #include "engine/ui/TextMarkup.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
