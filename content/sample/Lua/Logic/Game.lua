@@ -196,6 +196,7 @@ local steps = {
     done = function() return Network.loginReady end,
   },
   require("Logic/TitleScreen").Step(found),
+  require("Logic/ChatLine").Step(LOCK),
   require("Logic/Purchase").step,
 }
 
