@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ToolFiles.h"
 #include "compression/ByteSink.h"
 #include "engine/CommandLine.h"
 #include "engine/FileError.h"
@@ -18,6 +19,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using qzpack::ReadWhole;
+using qzpack::WriteFile;
 
 const char* const kUsage =
     "usage: qzpack atlas pack OUT_DIR --name ATLAS SPRITE.png...\n"
@@ -30,18 +33,6 @@ const char* const kUsage =
     "      and `qzpack publish` turn the descriptions into the asset \"Atlas\" that\n"
     "      QZAtlasManager loads. Sprite borders are written as 0; edit the\n"
     "      description to add them (docs/asset-bundle-format.md).";
-
-std::vector<std::uint8_t> ReadWhole(const fs::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) throw std::runtime_error("cannot read " + engine::FileError::Describe(errno, path));
-  return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& out, const std::vector<std::uint8_t>& bytes) {
-  qz::FileSink sink(out);
-  sink.Write(bytes);
-  sink.Commit();
-}
 
 int Pack(const engine::ArgParser& args) {
   args.ExpectPositional(2, SIZE_MAX, kUsage);

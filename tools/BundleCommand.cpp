@@ -9,6 +9,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Commands.h"
+#include "ToolFiles.h"
 #include "Usage.h"
 #include "compression/ByteSink.h"
 #include "engine/AssetBundleFile.h"
@@ -21,6 +22,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using qzpack::ReadWhole;
 
 const char* const kUsage =
     "usage: qzpack bundle create [--name NAME] [--base DIR] [--dependency BUNDLE]... OUT FILE...\n"
@@ -35,12 +37,6 @@ const char* const kUsage =
     "        The bundle is named NAME (default: OUT's file\n"
     "        name without extension); each --dependency names a bundle it needs.\n"
     "list    prints the bundle's name, dependencies and assets.";
-
-std::vector<std::uint8_t> ReadWhole(const fs::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) throw std::runtime_error("cannot read " + engine::FileError::Describe(errno, path));
-  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-}
 
 // The asset's name: its path relative to base, with forward slashes.
 std::string AssetNameOf(const fs::path& file, const fs::path& base) {

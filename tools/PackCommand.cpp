@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Commands.h"
+#include "ToolFiles.h"
 #include "Usage.h"
 #include "compression/CompressBase.h"
 #include "compression/CompressError.h"
@@ -26,6 +27,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using qzpack::ReadWhole;
 
 const char* const kUsage =
     "usage: qzpack pack create OUT FILE...\n"
@@ -41,19 +43,6 @@ const char* const kUsage =
     "         as ResourceList.dat, any other member as NAME.unity3d.\n"
     "\n"
     "Output files are written under a temporary name and renamed when complete.";
-
-std::vector<std::uint8_t> ReadWhole(const fs::path& path, std::size_t limit = SIZE_MAX) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) throw std::runtime_error("cannot read " + engine::FileError::Describe(errno, path));
-  std::vector<std::uint8_t> bytes;
-  char buffer[65536];
-  while (bytes.size() < limit && stream.read(buffer, static_cast<std::streamsize>(std::min(sizeof buffer, limit - bytes.size())))) {
-    bytes.insert(bytes.end(), buffer, buffer + stream.gcount());
-  }
-  bytes.insert(bytes.end(), buffer, buffer + stream.gcount());
-  if (stream.bad()) throw std::runtime_error("cannot read " + engine::FileError::Describe(errno, path));
-  return bytes;
-}
 
 int Create(const engine::ArgParser& args) {
   qzpack::ExpectArguments(args, "pack create", {"OUT", "FILE..."});

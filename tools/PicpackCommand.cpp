@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ToolFiles.h"
 #include "compression/ByteSink.h"
 #include "engine/CommandLine.h"
 #include "engine/FileError.h"
@@ -22,6 +23,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using qzpack::ReadWhole;
+using qzpack::WriteFile;
 
 const char* const kUsage =
     "usage: qzpack picpack create OUT.jmg|OUT.pmg [--format F] PICTURE...\n"
@@ -43,19 +46,6 @@ const char* const kUsage =
     "shorter than its format needs is refused with one line naming the pack and\n"
     "the entry. Output files are written under a temporary name and renamed when\n"
     "complete, so a failure leaves nothing behind.";
-
-std::vector<std::uint8_t> ReadWhole(const fs::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) throw std::runtime_error("cannot read " + engine::FileError::Describe(errno, path));
-  return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const fs::path& out, const std::vector<std::uint8_t>& bytes) {
-  if (out.has_parent_path()) fs::create_directories(out.parent_path());
-  qz::FileSink sink(out);
-  sink.Write(bytes);
-  sink.Commit();
-}
 
 struct CheckedEntry {
   qz::PicturePackEntry entry;

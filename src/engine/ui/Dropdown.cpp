@@ -12,17 +12,6 @@
 namespace engine::ui {
 namespace {
 
-template <class T>
-T* Lock(const std::weak_ptr<Component>& weak) {
-  auto locked = weak.lock();
-  return locked && !locked->destroyed() ? static_cast<T*>(locked.get()) : nullptr;
-}
-
-std::weak_ptr<Component> WeakComponent(Component* component) {
-  if (component == nullptr || component->gameObject() == nullptr) return {};
-  return component->gameObject()->SharedComponent(component);
-}
-
 GameObject* LiveObject(const std::weak_ptr<GameObject>& weak) {
   auto locked = weak.lock();
   return locked && !locked->destroyed() ? locked.get() : nullptr;
@@ -39,10 +28,10 @@ void Place(RectTransform& rect, Vector2 anchorMin, Vector2 anchorMax, Vector2 pi
 // An item of an open list, or its blocker (index -1): tells the dropdown it was tapped.
 class DropdownItem : public Behaviour, public IPointerClickHandler {
  public:
-  std::weak_ptr<Component> owner;
+  Ref<Dropdown> owner;
   int index = -1;
   void OnPointerClick(const PointerData&) override {
-    auto* dropdown = Lock<Dropdown>(owner);
+    Dropdown* dropdown = owner.get();
     if (dropdown == nullptr) return;
     if (index < 0)
       dropdown->Hide();
@@ -53,14 +42,14 @@ class DropdownItem : public Behaviour, public IPointerClickHandler {
 
 }  // namespace
 
-Text* Dropdown::captionText() const { return Lock<Text>(caption_); }
+Text* Dropdown::captionText() const { return caption_.get(); }
 void Dropdown::set_captionText(Text* text) {
-  caption_ = WeakComponent(text);
+  caption_ = text;
   RefreshShownValue();
 }
-Image* Dropdown::captionImage() const { return Lock<Image>(captionImage_); }
+Image* Dropdown::captionImage() const { return captionImage_.get(); }
 void Dropdown::set_captionImage(Image* image) {
-  captionImage_ = WeakComponent(image);
+  captionImage_ = image;
   RefreshShownValue();
 }
 
@@ -113,7 +102,7 @@ void Dropdown::Show() {
   Vector2 bottomLeft{(own.x - canvasRect.x) / scale, (own.y - canvasRect.y) / scale};
   float width = own.width / scale;
   float rowHeight = itemHeight > 0 ? itemHeight : own.height / scale;
-  auto owner = gameObject()->SharedComponent(this);
+  Dropdown* owner = this;
 
   auto blocker = GameObject::Create("Blocker", canvasTransform, true);
   Place(*blocker->rectTransform(), {0, 0}, {1, 1}, {0.5f, 0.5f}, {0, 0}, {0, 0});

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/Sprite.h"
+#include "engine/Ref.h"
 #include "engine/ui/Selectable.h"
 
 namespace engine::ui {
@@ -64,7 +65,8 @@ class Dropdown : public Selectable, public IPointerClickHandler, public ISubmitH
   void Set(int value, bool notify);
 
   int value_ = 0;
-  std::weak_ptr<Component> caption_, captionImage_;
+  Ref<Text> caption_;
+  Ref<Image> captionImage_;
   std::weak_ptr<GameObject> list_, blocker_;
   std::vector<ValueChanged> onValueChanged_;
 };

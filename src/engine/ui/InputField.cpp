@@ -13,17 +13,6 @@
 namespace engine::ui {
 namespace {
 
-template <class T>
-T* Lock(const std::weak_ptr<Component>& weak) {
-  auto locked = weak.lock();
-  return locked && !locked->destroyed() ? static_cast<T*>(locked.get()) : nullptr;
-}
-
-std::weak_ptr<Component> WeakComponent(Component* component) {
-  if (component == nullptr || component->gameObject() == nullptr) return {};
-  return component->gameObject()->SharedComponent(component);
-}
-
 bool IsDigit(char32_t c) { return c >= '0' && c <= '9'; }
 bool IsAsciiLetter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 // Letters in the wide sense: ASCII letters and anything beyond ASCII that is not punctuation.
@@ -36,14 +25,14 @@ void Notify(const std::vector<InputField::TextListener>& listeners, const std::s
 
 }  // namespace
 
-Text* InputField::textComponent() const { return Lock<Text>(textComponent_); }
+Text* InputField::textComponent() const { return textComponent_.get(); }
 void InputField::set_textComponent(Text* text) {
-  textComponent_ = WeakComponent(text);
+  textComponent_ = text;
   UpdateLabel();
 }
-Graphic* InputField::placeholder() const { return Lock<Graphic>(placeholder_); }
+Graphic* InputField::placeholder() const { return placeholder_.get(); }
 void InputField::set_placeholder(Graphic* placeholder) {
-  placeholder_ = WeakComponent(placeholder);
+  placeholder_ = placeholder;
   UpdateLabel();
 }
 
@@ -120,7 +109,7 @@ void InputField::Changed() {
   Notify(onValueChanged_, text_, "input field value listener");
 }
 
-InputFieldCaret* InputField::caret() const { return Lock<InputFieldCaret>(caretGraphic_); }
+InputFieldCaret* InputField::caret() const { return caretGraphic_.get(); }
 
 void InputField::MarkCaretDirty() {
   if (InputFieldCaret* shown = caret()) shown->SetVerticesDirty();
@@ -187,7 +176,7 @@ void InputField::ActivateInputField() {
     shown->set_color(label->color());
     shown->set_raycastTarget(false);
     shown->set_field(this);
-    caretGraphic_ = object->SharedComponent(shown);
+    caretGraphic_ = shown;
   }
   MarkCaretDirty();
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/ui/InputEvent.h"
+#include "engine/Ref.h"
 #include "engine/ui/Selectable.h"
 
 namespace engine::ui {
@@ -99,7 +100,9 @@ class InputField : public Selectable,
   int characterLimit_ = 0;
   ContentType contentType_ = ContentType::Standard;
   LineType lineType_ = LineType::SingleLine;
-  std::weak_ptr<Component> textComponent_, placeholder_, caretGraphic_;
+  Ref<Text> textComponent_;
+  Ref<Graphic> placeholder_;
+  Ref<InputFieldCaret> caretGraphic_;
   bool focused_ = false;
   int caret_ = 0, anchor_ = 0;
   std::string originalText_;

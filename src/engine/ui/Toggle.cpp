@@ -7,36 +7,21 @@
 #include "engine/ui/Graphic.h"
 
 namespace engine::ui {
-namespace {
-
-std::weak_ptr<Component> WeakComponent(Component* component) {
-  if (component == nullptr || component->gameObject() == nullptr) return {};
-  return component->gameObject()->SharedComponent(component);
-}
-
-template <class T>
-T* Lock(const std::weak_ptr<Component>& weak) {
-  auto locked = weak.lock();
-  return locked && !locked->destroyed() ? static_cast<T*>(locked.get()) : nullptr;
-}
-
-}  // namespace
-
 Toggle::~Toggle() = default;
 
-ToggleGroup* Toggle::group() const { return Lock<ToggleGroup>(group_); }
+ToggleGroup* Toggle::group() const { return group_.get(); }
 
 void Toggle::set_group(ToggleGroup* group) {
   if (ToggleGroup* old = this->group()) old->UnregisterToggle(this);
-  group_ = WeakComponent(group);
+  group_ = group;
   if (group && isActiveAndEnabled()) group->RegisterToggle(this);
   if (group && isOn_ && isActiveAndEnabled()) group->NotifyToggleOn(this);
 }
 
-Graphic* Toggle::graphic() const { return Lock<Graphic>(graphic_); }
+Graphic* Toggle::graphic() const { return graphic_.get(); }
 
 void Toggle::set_graphic(Graphic* graphic) {
-  graphic_ = WeakComponent(graphic);
+  graphic_ = graphic;
   ShowGraphic();
 }
 
@@ -87,20 +72,20 @@ void Toggle::OnDisable() {
 std::vector<Toggle*> ToggleGroup::Live() const {
   std::vector<Toggle*> live;
   for (const auto& weak : toggles_)
-    if (Toggle* toggle = Lock<Toggle>(weak)) live.push_back(toggle);
+    if (Toggle* toggle = weak.get()) live.push_back(toggle);
   return live;
 }
 
 void ToggleGroup::RegisterToggle(Toggle* toggle) {
   for (Toggle* known : Live())
     if (known == toggle) return;
-  toggles_.push_back(WeakComponent(toggle));
+  toggles_.emplace_back(toggle);
 }
 
 void ToggleGroup::UnregisterToggle(Toggle* toggle) {
-  std::erase_if(toggles_, [&](const std::weak_ptr<Component>& weak) {
-    auto locked = weak.lock();
-    return !locked || locked.get() == toggle;
+  std::erase_if(toggles_, [&](const Ref<Toggle>& known) {
+    Toggle* live = known.get();
+    return live == nullptr || live == toggle;
   });
 }
 

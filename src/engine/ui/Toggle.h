@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/Ref.h"
 #include "engine/ui/Selectable.h"
 
 namespace engine::ui {
@@ -42,8 +43,8 @@ class Toggle : public Selectable, public IPointerClickHandler, public ISubmitHan
   void ShowGraphic() const;
 
   bool isOn_ = false;
-  std::weak_ptr<Component> group_;
-  std::weak_ptr<Component> graphic_;
+  Ref<ToggleGroup> group_;
+  Ref<Graphic> graphic_;
   std::vector<ValueChanged> onValueChanged_;
 };
 
@@ -64,7 +65,7 @@ class ToggleGroup : public Behaviour {
 
  private:
   std::vector<Toggle*> Live() const;
-  std::vector<std::weak_ptr<Component>> toggles_;
+  std::vector<Ref<Toggle>> toggles_;
 };
 
 }  // namespace engine::ui
