@@ -46,14 +46,16 @@ std::map<std::string, double> GameFigures(const ProgramRun& run) {
   return figures;
 }
 
+// The bench game's scripts in a client's data folder, as installed before the run.
+void InstallGame(const fs::path& data, const std::string& mode) {
+  WriteBytes(data / "Lua/Logic/Game.lua", BenchGameScript(mode));
+  WriteBytes(data / "Lua/Logic/Network.lua", BenchNetworkScript());
+}
+
 void PlaceGame(ServerTree& tree, const fs::path& data, const std::string& mode) {
-  std::string game = BenchGameScript(mode), network = BenchNetworkScript();
-  tree.AddScript("Lua/Logic/Game.lua", game);
-  tree.AddScript("Lua/Logic/Network.lua", network);
-  if (!data.empty()) {
-    WriteBytes(data / "Lua/Logic/Game.lua", game);
-    WriteBytes(data / "Lua/Logic/Network.lua", network);
-  }
+  tree.AddScript("Lua/Logic/Game.lua", BenchGameScript(mode));
+  tree.AddScript("Lua/Logic/Network.lua", BenchNetworkScript());
+  if (!data.empty()) InstallGame(data, mode);
 }
 
 std::vector<std::pair<std::string, fs::path>> Fetches(const PlainServer& server, const std::vector<std::string>& paths,
@@ -178,8 +180,7 @@ void BM_DataPack(benchmark::State& state) {
   Totals totals;
   for (auto _ : state) {
     Folder data, curlFolder;
-    WriteBytes(data.path() / "Lua/Logic/Game.lua", BenchGameScript("data"));
-    WriteBytes(data.path() / "Lua/Logic/Network.lua", BenchNetworkScript());
+    InstallGame(data.path(), "data");
     ProgramRun baseline = RunCurl(Fetches(server, tree.dataPaths, curlFolder.path()), curlFolder.path());
     Check(state, baseline.exitStatus == 0, "curl failed");
     totals.Add("curl_s", baseline.seconds);
@@ -223,8 +224,7 @@ void BM_PicturePack(benchmark::State& state) {
   Totals totals;
   for (auto _ : state) {
     Folder data, curlFolder;
-    WriteBytes(data.path() / "Lua/Logic/Game.lua", BenchGameScript("pictures"));
-    WriteBytes(data.path() / "Lua/Logic/Network.lua", BenchNetworkScript());
+    InstallGame(data.path(), "pictures");
     bool curlOk = false;
     totals.Add("curl_lz4_s", CurlAndDecodeSeconds(server, tree, curlFolder.path(), curlOk));
     Check(state, curlOk, "curl failed");

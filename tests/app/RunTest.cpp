@@ -52,12 +52,13 @@ class RunTest : public ::testing::Test {
     std::filesystem::create_directories(path.parent_path());
     testsupport::WriteFile(path, content);
   }
-  void PublishGame(const std::string& version) {
+  void PublishGame(const std::string& version, const std::string& game = kGame,
+                   const std::string& network = kNetwork) {
     ServerFile("ResourcePath_ANDROID.dat", R"([{"ExeVer":"1.7","DataVer":")" + version + R"("}])");
-    ServerFile(version + "/LuaScripts/Lua/Logic/Game.lua", kGame);
-    ServerFile(version + "/LuaScripts/Lua/Logic/Network.lua", kNetwork);
+    ServerFile(version + "/LuaScripts/Lua/Logic/Game.lua", game);
+    ServerFile(version + "/LuaScripts/Lua/Logic/Network.lua", network);
     ServerFile(version + "/LuaScripts/LuaScripts.dat",
-               "Lua/Logic/Game.lua|" + Md5(kGame) + "\nLua/Logic/Network.lua|" + Md5(kNetwork) + "\n");
+               "Lua/Logic/Game.lua|" + Md5(game) + "\nLua/Logic/Network.lua|" + Md5(network) + "\n");
   }
 
   // Runs the client (real clock, 20 s at most unless extra says otherwise)
@@ -236,12 +237,7 @@ TEST_F(RunTest, UnusableServersEndWithThreeAndSayWhy) {
 
 TEST_F(RunTest, ATimeOutEndsWithFourAndNamesTheLastError) {
   const std::string broken = "Game = {\nfunction Game.Start(\n";
-  ServerFile("ResourcePath_ANDROID.dat", R"([{"ExeVer":"1.7","DataVer":"2"}])");
-  const std::string network = "Network = {}\n";
-  ServerFile("2/LuaScripts/Lua/Logic/Game.lua", broken);
-  ServerFile("2/LuaScripts/Lua/Logic/Network.lua", network);
-  ServerFile("2/LuaScripts/LuaScripts.dat",
-             "Lua/Logic/Game.lua|" + Md5(broken) + "\nLua/Logic/Network.lua|" + Md5(network) + "\n");
+  PublishGame("2", broken, "Network = {}\n");
   ASSERT_EQ(RunClient("--timeout 1"), 4) << err_;
   EXPECT_EQ(Status()["bootState"], "Complete");
   EXPECT_NE(LastErrorLine().find("qzclient: --timeout 1 ended the run in boot state Complete; last error: "),
@@ -263,12 +259,7 @@ TEST_F(RunTest, ATimeOutEndsARunWhoseFrameNeverEnds) {
 
 TEST_F(RunTest, FrameLimitEndsARunningGameWithZero) {
   const std::string forever = "Game = {}\nfunction Game.Update() end\n";
-  ServerFile("ResourcePath_ANDROID.dat", R"([{"ExeVer":"1.7","DataVer":"2"}])");
-  const std::string network = "Network = {}\n";
-  ServerFile("2/LuaScripts/Lua/Logic/Game.lua", forever);
-  ServerFile("2/LuaScripts/Lua/Logic/Network.lua", network);
-  ServerFile("2/LuaScripts/LuaScripts.dat",
-             "Lua/Logic/Game.lua|" + Md5(forever) + "\nLua/Logic/Network.lua|" + Md5(network) + "\n");
+  PublishGame("2", forever, "Network = {}\n");
   ASSERT_EQ(RunClient("--clock sim --frames 40"), 0) << err_;
   auto status = Status();
   EXPECT_EQ(status["frames"], 40);

@@ -22,6 +22,7 @@ using qz::BundleContainer;
 using qz::BundlePublisher;
 using qz::ContentPublisher;
 using testsupport::ReadFile;
+using testsupport::Snapshot;
 using testsupport::WriteFile;
 
 std::vector<std::uint8_t> BytesOf(const std::string& text) { return std::vector<std::uint8_t>(text.begin(), text.end()); }
@@ -41,17 +42,6 @@ std::string AssetText(const engine::AssetBundleFile& bundle, const std::string& 
   if (entry == nullptr) return "<missing " + name + ">";
   auto data = bundle.Data(*entry);
   return std::string(data.begin(), data.end());
-}
-
-// Every file below a folder with its bytes and modification time.
-std::map<std::string, std::pair<std::string, fs::file_time_type>> Snapshot(const fs::path& folder) {
-  std::map<std::string, std::pair<std::string, fs::file_time_type>> files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), folder).generic_string()] = {ReadFile(entry.path()), entry.last_write_time()};
-    }
-  }
-  return files;
 }
 
 // A content folder with two bundles of their own (one needing the other,

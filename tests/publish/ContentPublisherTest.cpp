@@ -17,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using qz::ContentPublisher;
 using testsupport::ReadFile;
+using testsupport::Snapshot;
 using testsupport::WriteFile;
 
 std::string Md5(const std::string& bytes) { return engine::Hash::ToHex(engine::Hash::MD5(bytes), true); }
@@ -27,17 +28,6 @@ std::string Decompress(const std::string& stream) {
   std::vector<std::uint8_t> out;
   reader.ReadToEnd(out);
   return std::string(out.begin(), out.end());
-}
-
-// Every file below a folder with its bytes and modification time.
-std::map<std::string, std::pair<std::string, fs::file_time_type>> Snapshot(const fs::path& folder) {
-  std::map<std::string, std::pair<std::string, fs::file_time_type>> files;
-  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    if (entry.is_regular_file()) {
-      files[fs::relative(entry.path(), folder).generic_string()] = {ReadFile(entry.path()), entry.last_write_time()};
-    }
-  }
-  return files;
 }
 
 class ContentPublisherTest : public ::testing::Test {

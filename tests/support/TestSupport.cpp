@@ -41,6 +41,16 @@ std::string ReadFile(const std::filesystem::path& path) {
   return content.str();
 }
 
+FolderSnapshot Snapshot(const std::filesystem::path& folder) {
+  FolderSnapshot files;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+    if (entry.is_regular_file())
+      files[std::filesystem::relative(entry.path(), folder).generic_string()] = {ReadFile(entry.path()),
+                                                                                  entry.last_write_time()};
+  }
+  return files;
+}
+
 LogCapture::LogCapture() {
   id_ = engine::Debug::AddListener([this](engine::LogType type, std::string_view message) {
     std::lock_guard lock(mutex_);

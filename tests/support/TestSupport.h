@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -26,6 +27,10 @@ class TempDir {
 
 void WriteFile(const std::filesystem::path& path, const std::string& bytes);
 std::string ReadFile(const std::filesystem::path& path);
+// Every file below a folder (relative path, forward slashes) with its bytes and
+// modification time: compare two to see that nothing was written.
+using FolderSnapshot = std::map<std::string, std::pair<std::string, std::filesystem::file_time_type>>;
+FolderSnapshot Snapshot(const std::filesystem::path& folder);
 
 // Records every log message while it lives.
 class LogCapture {
