@@ -22,7 +22,6 @@
 #include "compression/CompressManager.h"
 #include "compression/VerifiedInstall.h"
 #include "download/RMSGlobal.h"
-#include "download/RMSPackedLoad.h"
 #include "download/RMSWebLoad.h"
 #include "engine/Application.h"
 #include "engine/FrameLoop.h"
@@ -121,7 +120,6 @@ std::vector<qz::BundleInfo> PublishBundles(const BenchServer& server) {
 bool PictureUpdate(const fs::path& dataFolder) {
   engine::Application::SetPersistentDataPath(dataFolder);
   engine::FrameLoop loop;
-  qz::RMSPackedLoad::ResetProcessState();
   RM::set_state(RM::EState::Normal);
   RM::UpdateImagePack(false, {kListName});
   auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
@@ -136,13 +134,13 @@ bool PictureUpdate(const fs::path& dataFolder) {
 bool BundleBatch(const BenchServer& server, const std::vector<qz::BundleInfo>& infos, const fs::path& dataFolder) {
   engine::Application::SetPersistentDataPath(dataFolder);
   engine::FrameLoop loop;
-  qz::RMSWebLoad::ResetProcessState();
+  qz::RMSWebLoad loader;
   int finished = 0;
   for (const auto& info : infos)
-    qz::RMSWebLoad::Download(info, server.Url("/" + info.name + ".unity3d"), dataFolder / (info.name + ".zfp"), false,
-                             [&](const qz::BundleInfo&) { ++finished; });
+    loader.Download(info, server.Url("/" + info.name + ".unity3d"), dataFolder / (info.name + ".zfp"), false,
+                    [&](const qz::BundleInfo&) { ++finished; });
   auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (!qz::RMSWebLoad::done() && std::chrono::steady_clock::now() < deadline) loop.Step();
+  while (!loader.done() && std::chrono::steady_clock::now() < deadline) loop.Step();
   return finished == kBundles;
 }
 

@@ -98,18 +98,18 @@ struct Fixture {
 // main thread offers its core to the transfers between frames.
 double WebLoaderSeconds(const Fixture& fixture) {
   engine::FrameLoop loop;
-  qz::RMSWebLoad::ResetProcessState();
-  qz::RMSWebLoad::SetMaxConcurrentTransfers(kParallel);
+  qz::RMSWebLoad loader;
+  loader.SetMaxConcurrentTransfers(kParallel);
   int finished = 0;
   const auto start = std::chrono::steady_clock::now();
   const auto deadline = start + std::chrono::seconds(120);
   for (const auto& info : fixture.infos)
-    qz::RMSWebLoad::Download(info, fixture.Url(info), fixture.data / (info.name + ".zfp"), false,
-                             [&](const qz::BundleInfo&) { ++finished; });
-  while (!qz::RMSWebLoad::done()) {
+    loader.Download(info, fixture.Url(info), fixture.data / (info.name + ".zfp"), false,
+                    [&](const qz::BundleInfo&) { ++finished; });
+  while (!loader.done()) {
     if (std::chrono::steady_clock::now() >= deadline) throw std::runtime_error("web loader batch timed out");
     loop.Step();
-    if (qz::RMSWebLoad::decompressedCount() == qz::RMSWebLoad::totalDecompressCount()) std::this_thread::yield();
+    if (loader.decompressedCount() == loader.totalDecompressCount()) std::this_thread::yield();
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (finished != kBundles) throw std::runtime_error("web loader finished " + std::to_string(finished) + " bundles");

@@ -61,17 +61,20 @@ class VerifiedInstall::Destination {
     while (!bytes.empty()) {
       ssize_t written = ::write(inPlace_.get(), bytes.data(), bytes.size());
       if (written < 0 && errno == EINTR) continue;
-      if (written < 0) throw std::runtime_error("cannot write " + engine::FileError::Describe(errno, root_ / name_));
+      if (written < 0) throw WriteFailure(errno);
       bytes = bytes.subspan(static_cast<std::size_t>(written));
     }
   }
   void Commit() {
     if (temporary_) return temporary_->Commit();
-    if (::close(inPlace_.release()) != 0)
-      throw std::runtime_error("cannot write " + engine::FileError::Describe(errno, root_ / name_));
+    if (::close(inPlace_.release()) != 0) throw WriteFailure(errno);
   }
 
  private:
+  engine::FileFailureError WriteFailure(int error) const {
+    return engine::FileFailureError("cannot write " + engine::FileError::Describe(error, root_ / name_), error);
+  }
+
   std::filesystem::path root_;
   std::string name_;
   std::optional<engine::SafeTemporaryFile> temporary_;
@@ -103,7 +106,7 @@ VerifiedInstall::VerifiedInstall(std::span<const std::uint8_t> stream, const std
   try {
     work_ = std::make_unique<Work>(stream, root, name, options.placement);
   } catch (const std::exception& failure) {
-    Fail(EInstallFailure::Write, failure.what());
+    FailOnWrite(failure);
   }
 }
 
@@ -115,6 +118,12 @@ bool VerifiedInstall::Fail(EInstallFailure failure, std::string message) {
   result_.message = std::move(message);
   work_.reset();  // the temporary file goes with it
   ended_ = true;
+  return false;
+}
+
+bool VerifiedInstall::FailOnWrite(const std::exception& failure) {
+  Fail(EInstallFailure::Write, failure.what());
+  result_.fileFailure = engine::FileError::Classify(failure);
   return false;
 }
 
@@ -132,7 +141,7 @@ bool VerifiedInstall::Step() {
   } catch (const CompressError& corrupt) {
     return Fail(EInstallFailure::Decompress, where_ + ": " + corrupt.what());
   } catch (const std::exception& writeFailure) {
-    return Fail(EInstallFailure::Write, writeFailure.what());
+    return FailOnWrite(writeFailure);
   }
   if (hash_) work_->md5.Update(buffer_.first(count));
   return true;
@@ -149,7 +158,7 @@ bool VerifiedInstall::Finish() {
   try {
     work_->file.Commit();
   } catch (const std::exception& writeFailure) {
-    return Fail(EInstallFailure::Write, writeFailure.what());
+    return FailOnWrite(writeFailure);
   }
   result_.failure = EInstallFailure::None;
   result_.md5 = std::move(md5);

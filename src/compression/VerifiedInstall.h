@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/FileError.h"
+
 namespace qz {
 
 // What a list line promises about a file once it is decompressed.
@@ -21,12 +23,13 @@ enum class EInstallFailure {
   None,
   Decompress,  // the stream is corrupt, or decompresses to another length than listed
   Mismatch,    // the bytes are not what the list says (MD5)
-  Write,       // the file could not be written (its words say why: "Disk full", ...)
+  Write,       // the file could not be written (fileFailure says whether the disk is full, ...)
 };
 
 struct InstallResult {
   EInstallFailure failure = EInstallFailure::None;
   std::string message;  // what failed and where; empty on success
+  engine::EFileFailure fileFailure = engine::EFileFailure::None;  // of a Write failure
   std::string md5;      // of the installed bytes, 32 upper-case digits (when hashed)
   std::uint64_t length = 0;
   bool ok() const { return failure == EInstallFailure::None; }
@@ -81,6 +84,7 @@ class VerifiedInstall {
   class Destination;
   struct Work;
   bool Fail(EInstallFailure failure, std::string message);
+  bool FailOnWrite(const std::exception& failure);
   bool Finish();
 
   std::string where_;

@@ -16,8 +16,9 @@
 namespace qz {
 namespace {
 
-std::runtime_error WriteFailure(const std::filesystem::path& path) {
-  return std::runtime_error("cannot write record " + engine::FileError::Describe(errno, path));
+engine::FileFailureError WriteFailure(const std::filesystem::path& path) {
+  const int error = errno;
+  return engine::FileFailureError("cannot write record " + engine::FileError::Describe(error, path), error);
 }
 
 // Closes the descriptor when it goes out of scope.

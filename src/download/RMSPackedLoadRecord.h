@@ -20,8 +20,8 @@ class RMSPackedLoadRecord {
   static RMSPackedLoadRecord Parse(std::string_view text);
 
   // Appends "fileName|md5" and a line feed, creating the file when missing.
-  // Throws std::runtime_error naming the file when the write fails (a full
-  // disk gives a text with "Disk full").
+  // Throws engine::FileFailureError naming the file when the write fails
+  // (its kind says whether the disk is full).
   static void Append(const std::filesystem::path& recordPath, std::string_view fileName, std::string_view md5);
 
   // The MD5 recorded last for the path, if any.

@@ -260,6 +260,7 @@ class HttpClient::Worker {
   }
 
   void Begin(std::shared_ptr<Transfer> transfer) {
+    if (transfer->handlers_.onBegin) transfer->handlers_.onBegin();
     auto active = std::make_unique<Active>();
     active->transfer = transfer;
     active->easy = curl_easy_init();

@@ -76,6 +76,9 @@ struct HttpResult {
 class HttpClient {
  public:
   struct Handlers {
+    // Once, when the transfer leaves the queue of those beyond the limit and
+    // goes to the network.
+    std::function<void()> onBegin;
     // Once, before the first body piece (or at the end when there is no body).
     std::function<void(long status, const HttpHeaders& headers)> onResponse;
     // Each piece of the body, in order. Throwing ends the transfer; the

@@ -349,8 +349,9 @@ void SafeTemporaryFile::Write(std::span<const std::uint8_t> bytes) {
   while (!bytes.empty()) {
     ssize_t written = ::write(file_.get(), bytes.data(), bytes.size());
     if (written < 0) {
-      if (errno == EINTR) continue;
-      throw SafeFileError("cannot write " + FileError::Describe(errno, temporaryPath()));
+      const int error = errno;
+      if (error == EINTR) continue;
+      throw SafeFileError("cannot write " + FileError::Describe(error, temporaryPath()), error);
     }
     bytes = bytes.subspan(static_cast<std::size_t>(written));
     length_ += static_cast<std::uint64_t>(written);
@@ -363,7 +364,7 @@ void SafeTemporaryFile::Commit() {
   if (::close(fd) != 0) {
     int error = errno;
     Abandon();
-    throw SafeFileError("cannot write " + FileError::Describe(error, temporaryPath()));
+    throw SafeFileError("cannot write " + FileError::Describe(error, temporaryPath()), error);
   }
   FileHandle destination;
   if (staged_) {

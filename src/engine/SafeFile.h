@@ -9,21 +9,17 @@
 #include <string>
 #include <string_view>
 
+#include "engine/FileError.h"
+
 namespace engine {
 
 // A file or folder below a root that cannot be opened as asked: an unsafe
 // name, a symbolic link in the way, a file where a folder belongs (or the
 // reverse), or the system's own reason ("Disk full", ...). The message names
 // the path and the reason.
-class SafeFileError : public std::runtime_error {
+class SafeFileError : public FileFailureError {
  public:
-  explicit SafeFileError(const std::string& message, int errorNumber = 0)
-      : std::runtime_error(message), errorNumber_(errorNumber) {}
-  // The system's errno behind it; 0 for a refusal of our own.
-  int errorNumber() const { return errorNumber_; }
-
- private:
-  int errorNumber_;
+  using FileFailureError::FileFailureError;
 };
 
 // An open file descriptor, closed at the end of its life.

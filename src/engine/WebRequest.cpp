@@ -79,8 +79,16 @@ HttpClient::Handlers WebRequest::MakeHandlers() {
     }
   };
   handlers.onBody = [self](std::span<const std::uint8_t> piece) {
-    if (self->file_) self->file_->Write(piece);
-    else self->body_.insert(self->body_.end(), piece.begin(), piece.end());
+    if (!self->file_) {
+      self->body_.insert(self->body_.end(), piece.begin(), piece.end());
+      return;
+    }
+    try {
+      self->file_->Write(piece);
+    } catch (const std::exception& failure) {
+      self->fileFailure_ = FileError::Classify(failure);
+      throw;
+    }
   };
   handlers.onProgress = [self](const HttpProgress& progress) {
     self->downloaded_.store(progress.downloaded, std::memory_order_relaxed);
@@ -135,6 +143,8 @@ WebRequest::Result WebRequest::result() const { return isDone() ? result_ : Resu
 long WebRequest::responseCode() const { return isDone() ? status_ : 0; }
 
 std::string WebRequest::error() const { return isDone() ? error_ : std::string(); }
+
+EFileFailure WebRequest::fileFailure() const { return isDone() ? fileFailure_ : EFileFailure::None; }
 
 float WebRequest::downloadProgress() const {
   if (isDone()) return 1.0f;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/FileError.h"
 #include "engine/HttpClient.h"
 #include "engine/YieldInstruction.h"
 
@@ -53,6 +54,8 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   // libcurl's words for a network error, "HTTP error 404" for an HTTP error,
   // the decoder's for a picture that cannot be decoded; empty on success.
   std::string error() const;
+  // Why the body could not be written to its file, when that ended it.
+  EFileFailure fileFailure() const;
 
   const std::string& url() const { return url_; }
   const std::string& method() const { return request_.method; }
@@ -87,6 +90,7 @@ class WebRequest : public std::enable_shared_from_this<WebRequest> {
   Result result_ = Result::InProgress;
   long status_ = 0;
   std::string error_;
+  EFileFailure fileFailure_ = EFileFailure::None;
   HttpHeaders headers_;
   std::vector<std::uint8_t> body_;
   std::shared_ptr<Texture2D> texture_;

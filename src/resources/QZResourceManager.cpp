@@ -4,6 +4,8 @@
 
 #include "engine/Application.h"
 #include "engine/Debug.h"
+#include "download/RMSPackedLoad.h"
+#include "download/RMSWebLoad.h"
 #include "engine/FileError.h"
 #include "engine/GameObject.h"
 #include "engine/Routine.h"
@@ -53,6 +55,22 @@ bool QZResourceManager::HasInstance() {
   auto existing = m_Instance.lock();
   return existing && !existing->destroyed();
 }
+
+QZResourceManager::QZResourceManager()
+    : packedLoad_(std::make_shared<RMSPackedLoad>()), webLoad_(std::make_shared<RMSWebLoad>()) {
+  auto onLoadError = [](const LoadFailure& failure) { set_state(GetErrorState(failure.fileFailure)); };
+  auto onDepressError = [] { set_state(EState::DepressError); };
+  packedLoad_->SetHost({.onLoadError = onLoadError, .onDepressError = onDepressError, .onMemoryCleanUp = [] {
+                          CollectGarbage();
+                        }});
+  webLoad_->SetHost({.onLoadError = onLoadError, .onDepressError = onDepressError});
+}
+
+QZResourceManager::~QZResourceManager() = default;
+
+std::shared_ptr<RMSPackedLoad> QZResourceManager::packedLoad() { return instance()->packedLoad_; }
+
+std::shared_ptr<RMSWebLoad> QZResourceManager::webLoad() { return instance()->webLoad_; }
 
 void QZResourceManager::Awake() {
   m_Instance = weak_from_this();
@@ -123,12 +141,17 @@ void QZResourceManager::set_state(EState value) {
   engine::Debug::Log("Resource State : " + std::string(StateName(value)));
 }
 
-QZResourceManager::EState QZResourceManager::GetErrorState(std::string_view errorStr) {
-  // The words come from the one place that names write failures.
-  if (errorStr.find(engine::FileError::kDiskFull) != std::string_view::npos ||
-      errorStr.find(engine::FileError::kSharingViolation) != std::string_view::npos)
-    return EState::SaveDataError;
+QZResourceManager::EState QZResourceManager::GetErrorState(engine::EFileFailure failure) {
+  switch (failure) {
+    case engine::EFileFailure::DiskFull:
+    case engine::EFileFailure::SharingViolation: return EState::SaveDataError;
+    case engine::EFileFailure::None: break;
+  }
   return EState::LoadDataError;
+}
+
+QZResourceManager::EState QZResourceManager::GetErrorState(std::string_view errorStr) {
+  return GetErrorState(engine::FileError::ClassifyText(errorStr));
 }
 
 void QZResourceManager::ShowPanel(const std::string& content) {

@@ -17,6 +17,7 @@
 #include "download/BundleContainer.h"
 #include "download/ProjectSetting.h"
 #include "engine/Component.h"
+#include "engine/FileError.h"
 #include "engine/Ref.h"
 #include "engine/ui/EventTrigger.h"
 #include "resources/AssetRequestQueue.h"
@@ -43,6 +44,8 @@ class Text;
 namespace qz {
 
 class BinaryReader;
+class RMSPackedLoad;
+class RMSWebLoad;
 
 // Owns everything between the device and the update server: the resource
 // version, the script update, the local and remote paths, and the two screens
@@ -115,6 +118,9 @@ class QZResourceManager final : public engine::Behaviour {
   // Stores the state, shows the fatal message of an error state and logs it.
   static void set_state(EState value);
   static std::string_view StateName(EState value);
+  // The one mapping from a kind of failure to the error state it sets.
+  static EState GetErrorState(engine::EFileFailure failure);
+  // The same for a text from a script, by the words of the kinds.
   static EState GetErrorState(std::string_view errorStr);
 
   // Fatal message: confirming hides the panel and quits the application.
@@ -243,9 +249,16 @@ class QZResourceManager final : public engine::Behaviour {
   // Registers "QZResourceManager" for scene templates.
   static void RegisterComponentType();
 
+  QZResourceManager();
+  ~QZResourceManager() override;
   void Awake() override;
   void Update() override;  // the asset request queue
   void OnDestroy() override;
+
+  // The loaders of the picture pack and bundle updates, the instance's own;
+  // a running update holds its loader until it ends.
+  static std::shared_ptr<RMSPackedLoad> packedLoad();
+  static std::shared_ptr<RMSWebLoad> webLoad();
 
  private:
   void FindScreens();
@@ -281,7 +294,6 @@ class QZResourceManager final : public engine::Behaviour {
   static void RefreshLoading();
   static TaskBody UpdateDataPackedTask(bool checkSize, std::vector<std::string> txtName);
   static TaskBody UpdateImagePackTask(bool checkSize, std::vector<std::string> txtName);
-  static void ConnectPackedLoader();
   // The trimmed name below the data folder; throws UnsafePathError.
   static std::string ConfinedLocalName(const std::string& fileName);
   static std::shared_ptr<engine::WebRequest> GetAndWait(const std::string& url);
@@ -295,6 +307,9 @@ class QZResourceManager final : public engine::Behaviour {
   static void OfferNewBuild(const std::string& address, const engine::WebRequest& request);
   static TaskBody LoadTextureTask(std::string address, std::function<void(std::shared_ptr<engine::Texture2D>)> done,
                                   std::function<void()> failed);
+
+  std::shared_ptr<RMSPackedLoad> packedLoad_;
+  std::shared_ptr<RMSWebLoad> webLoad_;
 
   static inline std::weak_ptr<engine::Object> m_Instance;
   static inline EState m_State = EState::Normal;

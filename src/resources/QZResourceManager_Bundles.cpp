@@ -117,13 +117,6 @@ bool UpdatesBlocked() {
   return RM::state() == RM::EState::LoadDataError || RM::state() == RM::EState::SaveDataError;
 }
 
-void ConnectWebLoader() {
-  RMSWebLoad::SetHost({
-      .onLoadError = [](const std::string& errorMsg) { RM::set_state(RM::GetErrorState(errorMsg)); },
-      .onDepressError = [] { RM::set_state(RM::EState::DepressError); },
-  });
-}
-
 // Records a finished bundle in the manager's local list and writes the list.
 std::function<void(const BundleInfo&)> RecordInto(const std::string& listFile) {
   return [listFile](const BundleInfo& info) {
@@ -136,17 +129,17 @@ std::function<void(const BundleInfo&)> RecordInto(const std::string& listFile) {
 // Starts one download per changed bundle, one per frame, then polls the web
 // loader until the batch has ended.
 TaskBody FetchChanged(BundleContainer server, bool isPackage, std::string listFile) {
-  ConnectWebLoader();
+  const std::shared_ptr<RMSWebLoad> loader = RM::webLoad();
   const std::string extension = isPackage ? RMSGlobal::ZFP_FORMAT : RMSGlobal::RESOURCES_EXTENSION;
   for (const auto& [name, info] : server.bundles) {
     if (!IsChanged(RM::instance()->bundleContainer, info) || !IsSafeBundleName(name, info)) continue;
     const std::string address = isPackage ? RM::GetBasePackagePath(info.name + extension)
                                           : RM::GetResourcePath(info.name + extension);
     const auto temporary = engine::Application::persistentDataPath() / (info.name + RMSGlobal::ZFP_FORMAT);
-    RMSWebLoad::Download(info, address, temporary, isPackage, RecordInto(listFile));
+    loader->Download(info, address, temporary, isPackage, RecordInto(listFile));
     co_yield nullptr;
   }
-  while (!RMSWebLoad::done()) co_yield nullptr;
+  while (!loader->done()) co_yield nullptr;
 }
 
 // The last steps of both updates: the list written again, unused engine
@@ -156,7 +149,7 @@ TaskBody FinishUpdate(std::string listFile) {
     RM::WriteText(listFile, RM::instance()->bundleContainer.ToJsonText());
   } catch (const std::exception& failure) {
     engine::Debug::LogError(failure.what());
-    RM::set_state(RM::GetErrorState(failure.what()));
+    RM::set_state(RM::GetErrorState(engine::FileError::Classify(failure)));
   }
   co_yield engine::Resources::UnloadUnusedAssets();
   RM::CollectGarbage();
@@ -208,10 +201,10 @@ TaskBody QZResourceManager::DownloadAllAsset() {
   co_yield FinishUpdate(kResourceList);
 }
 
-int QZResourceManager::downloadedSize() { return RMSWebLoad::downloadedSize(); }
-int QZResourceManager::totalDownloadSize() { return RMSWebLoad::totalDownloadSize(); }
-int QZResourceManager::decompressedCount() { return RMSWebLoad::decompressedCount(); }
-int QZResourceManager::totalDecompressCount() { return RMSWebLoad::totalDecompressCount(); }
-bool QZResourceManager::downloadDone() { return RMSWebLoad::downloadDone(); }
+int QZResourceManager::downloadedSize() { return webLoad()->downloadedSize(); }
+int QZResourceManager::totalDownloadSize() { return webLoad()->totalDownloadSize(); }
+int QZResourceManager::decompressedCount() { return webLoad()->decompressedCount(); }
+int QZResourceManager::totalDecompressCount() { return webLoad()->totalDecompressCount(); }
+bool QZResourceManager::downloadDone() { return webLoad()->downloadDone(); }
 
 }  // namespace qz

@@ -48,11 +48,12 @@ std::string SecondsText(double seconds) {
   return text;
 }
 
-// What failed, in the words the error state is chosen by ("Disk full", ...).
-std::string DescribeFailure(const std::exception& failure) {
+// What failed and its kind, which chooses the error state.
+LoadFailure DescribeFailure(const std::exception& failure) {
   if (const auto* fileFailure = dynamic_cast<const fs::filesystem_error*>(&failure))
-    return engine::FileError::Describe(fileFailure->code().value(), fileFailure->path1());
-  return failure.what();
+    return {engine::FileError::Describe(fileFailure->code().value(), fileFailure->path1()),
+            engine::FileError::Classify(failure)};
+  return {failure.what(), engine::FileError::Classify(failure)};
 }
 
 std::string ListLine(const std::string& listName, std::size_t lineIndex) {
@@ -64,10 +65,10 @@ void LogSkippedLine(const std::string& listName, std::size_t lineIndex, const st
 }
 
 // A file that cannot be written ends the update with the error state that
-// its words choose, so the player sees why instead of waiting for ever.
-void FailOnFile(const std::string& where, const std::string& why) {
-  engine::Debug::LogError(where + " : " + why);
-  QZResourceManager::set_state(QZResourceManager::GetErrorState(why));
+// its kind chooses, so the player sees why instead of waiting for ever.
+void FailOnFile(const std::string& where, const LoadFailure& why) {
+  engine::Debug::LogError(where + " : " + why.message);
+  QZResourceManager::set_state(QZResourceManager::GetErrorState(why.fileFailure));
 }
 
 // Parses one line, logging and skipping it (none) when it cannot be used.
@@ -262,8 +263,8 @@ bool InstallFinishedData(DataUpdate& update) {
     update.fetching.pop_front();
     if (FailedRequest(*request)) {
       // The body could not be written (the disk is full): the update ends.
-      if (QZResourceManager::GetErrorState(request->error()) == QZResourceManager::EState::SaveDataError) {
-        FailOnFile(download.where, request->error());
+      if (request->fileFailure() != engine::EFileFailure::None) {
+        FailOnFile(download.where, {request->error(), request->fileFailure()});
         return false;
       }
       engine::Debug::LogError(download.address + " : " + request->error());
@@ -272,7 +273,7 @@ bool InstallFinishedData(DataUpdate& update) {
     try {
       if (std::string mismatch = CheckArrivedDataFile(*download.file, download.line); !mismatch.empty()) {
         // Not what the list says: a failed download of that file.
-        FailOnFile(download.address, mismatch);
+        FailOnFile(download.address, {mismatch});
         return false;
       }
       download.file->Commit();
@@ -296,23 +297,14 @@ void QZResourceManager::UpdateDataPacked(bool checkSize, std::vector<std::string
 
 void QZResourceManager::UpdateImagePack(bool checkSize, std::vector<std::string> txtName) {
   checkImageDone = false;
-  ConnectPackedLoader();
   Coroutines::Start(UpdateImagePackTask(checkSize, std::move(txtName)));
 }
 
-void QZResourceManager::ConnectPackedLoader() {
-  RMSPackedLoad::SetHost({
-      .onLoadError = [](const std::string& errorMsg) { set_state(GetErrorState(errorMsg)); },
-      .onDepressError = [] { set_state(EState::DepressError); },
-      .onMemoryCleanUp = [] { CollectGarbage(); },
-  });
-}
-
-int QZResourceManager::imageDownloadSize() { return RMSPackedLoad::downloadedSize(); }
-int QZResourceManager::imageTotalDownloadSize() { return RMSPackedLoad::totalDownloadSize(); }
-int QZResourceManager::imageDecompressedCount() { return RMSPackedLoad::decompressedCount(); }
-int QZResourceManager::imageTotalDecompressCount() { return RMSPackedLoad::totalDecompressCount(); }
-bool QZResourceManager::imageDownloadDone() { return RMSPackedLoad::downloadDone(checkImageDone); }
+int QZResourceManager::imageDownloadSize() { return packedLoad()->downloadedSize(); }
+int QZResourceManager::imageTotalDownloadSize() { return packedLoad()->totalDownloadSize(); }
+int QZResourceManager::imageDecompressedCount() { return packedLoad()->decompressedCount(); }
+int QZResourceManager::imageTotalDecompressCount() { return packedLoad()->totalDecompressCount(); }
+bool QZResourceManager::imageDownloadDone() { return packedLoad()->downloadDone(checkImageDone); }
 
 TaskBody QZResourceManager::UpdateDataPackedTask(bool checkSize, std::vector<std::string> txtName) {
   double started = engine::Time::realtimeSinceStartup();
@@ -357,6 +349,7 @@ TaskBody QZResourceManager::UpdateDataPackedTask(bool checkSize, std::vector<std
 }
 
 TaskBody QZResourceManager::UpdateImagePackTask(bool checkSize, std::vector<std::string> txtName) {
+  const std::shared_ptr<RMSPackedLoad> loader = packedLoad();
   for (const std::string& listName : txtName) {
     fs::path recordPath;
     try {
@@ -420,7 +413,7 @@ TaskBody QZResourceManager::UpdateImagePackTask(bool checkSize, std::vector<std:
         co_return;
       }
       if (alreadyDownloaded) {
-        RMSPackedLoad::Drepress(info);
+        loader->Drepress(info);
         continue;
       }
       if (checkSize) {
@@ -428,7 +421,7 @@ TaskBody QZResourceManager::UpdateImagePackTask(bool checkSize, std::vector<std:
         currentDepressSize += line->size;
         continue;
       }
-      RMSPackedLoad::Download(info, GetResourcePackedPath(line->path + ".lz4"));
+      loader->Download(info, GetResourcePackedPath(line->path + ".lz4"));
       // The next line follows in the same frame while the budget lasts.
       if (!Coroutines::WithinCostTime()) co_yield nullptr;
     }
@@ -437,8 +430,8 @@ TaskBody QZResourceManager::UpdateImagePackTask(bool checkSize, std::vector<std:
   checkImageDone = true;
   // Within the frame's budget the loader is polled again as soon as it has
   // something to do: a finished transfer to decompress, or the batch's end.
-  while (!RMSPackedLoad::packedDownloadDone()) {
-    if (Coroutines::WithinCostTime() && RMSPackedLoad::WaitForWork(Coroutines::CostDeadline())) continue;
+  while (!loader->packedDownloadDone()) {
+    if (Coroutines::WithinCostTime() && loader->WaitForWork(Coroutines::CostDeadline())) continue;
     co_yield nullptr;
   }
 }

@@ -41,16 +41,15 @@ class RMSPackedLoadTest : public testing::Test {
   void SetUp() override {
     engine::Application::SetPersistentDataPath(data_.path());
     server_.ServeFolder(serverRoot_.path());
-    RMSPackedLoad::ResetProcessState();
-    RMSPackedLoad::SetHost({
-        .onLoadError = [this](const std::string& message) { loadErrors_.push_back(message); },
+    loader_.SetHost({
+        .onLoadError =
+            [this](const qz::LoadFailure& failure) {
+              loadErrors_.push_back(failure.message);
+              fileFailures_.push_back(failure.fileFailure);
+            },
         .onDepressError = [this] { ++depressErrors_; },
         .onMemoryCleanUp = nullptr,
     });
-  }
-  void TearDown() override {
-    RMSPackedLoad::ResetProcessState();
-    RMSPackedLoad::SetHost({});
   }
 
   // Puts name + ".lz4" on the server and describes it for the loader.
@@ -72,11 +71,11 @@ class RMSPackedLoadTest : public testing::Test {
     return info;
   }
   void Download(const std::shared_ptr<PackedResourceInfo>& info) {
-    RMSPackedLoad::Download(info, server_.Url("/" + info->fileName + ".lz4"));
+    loader_.Download(info, server_.Url("/" + info->fileName + ".lz4"));
   }
   // Polls once per frame, as the resource manager does.
   bool RunBatch(double seconds = 20) {
-    return loop_.StepUntil([] { return RMSPackedLoad::packedDownloadDone(); }, seconds);
+    return loop_.StepUntil([this] { return loader_.packedDownloadDone(); }, seconds);
   }
   std::string Record() { return fs::exists(data_ / "Jma.dat") ? testsupport::ReadFile(data_ / "Jma.dat") : ""; }
 
@@ -85,7 +84,10 @@ class RMSPackedLoadTest : public testing::Test {
   testsupport::TempDir serverRoot_;
   testsupport::LoopbackServer server_;
   std::vector<std::string> loadErrors_;
+  std::vector<engine::EFileFailure> fileFailures_;
   int depressErrors_ = 0;
+  // Last: destroyed first, while the server and the handlers' targets are alive.
+  RMSPackedLoad loader_;
 };
 
 TEST_F(RMSPackedLoadTest, TenFilesAreFetchedOneAtATimeInQueueOrderAndRecorded) {
@@ -100,8 +102,8 @@ TEST_F(RMSPackedLoadTest, TenFilesAreFetchedOneAtATimeInQueueOrderAndRecorded) {
     totalSize += infos.back()->size;
     Download(infos.back());
   }
-  EXPECT_EQ(RMSPackedLoad::totalDownloadSize(), totalSize);
-  EXPECT_FALSE(RMSPackedLoad::downloadDone(true));
+  EXPECT_EQ(loader_.totalDownloadSize(), totalSize);
+  EXPECT_FALSE(loader_.downloadDone(true));
 
   ASSERT_TRUE(RunBatch());
 
@@ -119,8 +121,8 @@ TEST_F(RMSPackedLoadTest, TenFilesAreFetchedOneAtATimeInQueueOrderAndRecorded) {
   EXPECT_TRUE(loadErrors_.empty());
   EXPECT_EQ(depressErrors_, 0);
   // The poll that ends the batch resets it.
-  EXPECT_EQ(RMSPackedLoad::totalDownloadSize(), 0);
-  EXPECT_EQ(RMSPackedLoad::decompressedCount(), 0);
+  EXPECT_EQ(loader_.totalDownloadSize(), 0);
+  EXPECT_EQ(loader_.decompressedCount(), 0);
   for (const auto& entry : fs::recursive_directory_iterator(data_.path())) {
     EXPECT_EQ(entry.path().extension() == ".tmp", false) << entry.path();
   }
@@ -132,16 +134,16 @@ TEST_F(RMSPackedLoadTest, CountersFollowTheBatchUntilItEnds) {
   Download(first);
   Download(second);
   // Read before each poll: the poll that finds the batch finished resets it.
-  ASSERT_TRUE(loop_.StepUntil([] {
-    if (RMSPackedLoad::decompressedCount() == 2) return true;
-    EXPECT_FALSE(RMSPackedLoad::packedDownloadDone());
+  ASSERT_TRUE(loop_.StepUntil([this] {
+    if (loader_.decompressedCount() == 2) return true;
+    EXPECT_FALSE(loader_.packedDownloadDone());
     return false;
   }));
-  EXPECT_EQ(RMSPackedLoad::downloadedSize(), first->size + second->size);
-  EXPECT_EQ(RMSPackedLoad::totalDecompressCount(), 2);
-  EXPECT_TRUE(RMSPackedLoad::downloadDone(false));
-  EXPECT_TRUE(RMSPackedLoad::packedDownloadDone());
-  EXPECT_EQ(RMSPackedLoad::downloadedSize(), 0);
+  EXPECT_EQ(loader_.downloadedSize(), first->size + second->size);
+  EXPECT_EQ(loader_.totalDecompressCount(), 2);
+  EXPECT_TRUE(loader_.downloadDone(false));
+  EXPECT_TRUE(loader_.packedDownloadDone());
+  EXPECT_EQ(loader_.downloadedSize(), 0);
 }
 
 // Files whose transfer has ended, or left-over ".lz4" files, wait in the
@@ -149,23 +151,23 @@ TEST_F(RMSPackedLoadTest, CountersFollowTheBatchUntilItEnds) {
 TEST_F(RMSPackedLoadTest, FilesWaitingForDecompressionKeepTheDownloadUnfinished) {
   auto fetched = Publish("fetched.jmg", Picture(5000, 'f'));
   Download(fetched);
-  EXPECT_FALSE(RMSPackedLoad::packedDownloadDone());  // starts the transfer
+  EXPECT_FALSE(loader_.packedDownloadDone());  // starts the transfer
   // No poll until the transfer has ended, so that its file stays queued.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (RMSPackedLoad::totalDecompressCount() == 0 && std::chrono::steady_clock::now() < deadline)
+  while (loader_.totalDecompressCount() == 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  ASSERT_EQ(RMSPackedLoad::totalDecompressCount(), 1);
-  EXPECT_FALSE(RMSPackedLoad::downloadDone(false));
-  EXPECT_FALSE(RMSPackedLoad::downloadDone(true));
+  ASSERT_EQ(loader_.totalDecompressCount(), 1);
+  EXPECT_FALSE(loader_.downloadDone(false));
+  EXPECT_FALSE(loader_.downloadDone(true));
   ASSERT_TRUE(RunBatch());
   EXPECT_EQ(testsupport::ReadFile(fetched->depressSavePath), Picture(5000, 'f'));
 
   auto leftOver = Publish("left.jmg", Picture(4000, 'l'));
   fs::copy_file(serverRoot_ / "left.jmg.lz4", leftOver->loadSavePath);
-  RMSPackedLoad::Drepress(leftOver);
-  EXPECT_FALSE(RMSPackedLoad::downloadDone(true));
+  loader_.Drepress(leftOver);
+  EXPECT_FALSE(loader_.downloadDone(true));
   ASSERT_TRUE(RunBatch());
-  EXPECT_TRUE(RMSPackedLoad::downloadDone(true));
+  EXPECT_TRUE(loader_.downloadDone(true));
   EXPECT_EQ(testsupport::ReadFile(leftOver->depressSavePath), Picture(4000, 'l'));
 }
 
@@ -174,7 +176,7 @@ TEST_F(RMSPackedLoadTest, ALeftOverLz4IsDecompressedWithoutATransfer) {
   auto info = Publish("Jma/JMA_00200.jmxa", content);
   fs::create_directories(info->loadSavePath.parent_path());
   fs::copy_file(serverRoot_ / "Jma/JMA_00200.jmxa.lz4", info->loadSavePath);
-  RMSPackedLoad::Drepress(info);
+  loader_.Drepress(info);
 
   ASSERT_TRUE(RunBatch());
   EXPECT_TRUE(server_.RequestedPaths().empty());
@@ -213,6 +215,7 @@ TEST_P(RMSPackedLoadFaultTest, EndsTheBatchWithTheTransfersMessageAndInstallsNot
   ASSERT_EQ(loadErrors_.size(), 1u);
   EXPECT_NE(loadErrors_[0].find(GetParam().wordsOfTheError), std::string::npos) << loadErrors_[0];
   EXPECT_EQ(loadErrors_[0].find("Disk full"), std::string::npos) << loadErrors_[0];
+  EXPECT_EQ(fileFailures_[0], engine::EFileFailure::None);
   EXPECT_NE(loadErrors_[0].find(path), std::string::npos) << loadErrors_[0];
   EXPECT_FALSE(fs::exists(info->depressSavePath));
   EXPECT_FALSE(fs::exists(info->loadSavePath));
@@ -256,7 +259,7 @@ TEST_F(RMSPackedLoadTest, ACorruptLz4IsADecompressionFailureAndFetchedAgainNextT
 }
 
 TEST_F(RMSPackedLoadTest, AQueuedLz4ThatCannotBeReadEndsTheBatchAsADecompressionFailure) {
-  RMSPackedLoad::Drepress(Describe("missing.jmg", 10));
+  loader_.Drepress(Describe("missing.jmg", 10));
   ASSERT_TRUE(RunBatch());
   EXPECT_EQ(depressErrors_, 1);
   EXPECT_TRUE(loadErrors_.empty());
@@ -268,7 +271,7 @@ TEST_F(RMSPackedLoadTest, AQueuedLz4ThatCannotBeReadEndsTheBatchAsADecompression
 }
 
 TEST_F(RMSPackedLoadTest, AnEmptyQueueEntryEndsTheBatchAsADecompressionFailure) {
-  RMSPackedLoad::Drepress(nullptr);
+  loader_.Drepress(nullptr);
   ASSERT_TRUE(RunBatch());
   EXPECT_EQ(depressErrors_, 1);
 }
@@ -282,7 +285,7 @@ TEST_F(RMSPackedLoadTest, TheFirstErrorEndsEveryLaterBatchAtItsFirstPoll) {
 
   auto later = Publish("later.jmg", "later");
   Download(later);
-  EXPECT_TRUE(RMSPackedLoad::packedDownloadDone());
+  EXPECT_TRUE(loader_.packedDownloadDone());
   ASSERT_EQ(loadErrors_.size(), 2u);
   EXPECT_EQ(loadErrors_[1], loadErrors_[0]);
   EXPECT_FALSE(fs::exists(later->depressSavePath));
@@ -290,9 +293,9 @@ TEST_F(RMSPackedLoadTest, TheFirstErrorEndsEveryLaterBatchAtItsFirstPoll) {
 }
 
 TEST_F(RMSPackedLoadTest, ABatchWithNothingQueuedEndsAtOnce) {
-  EXPECT_TRUE(RMSPackedLoad::packedDownloadDone());
-  EXPECT_FALSE(RMSPackedLoad::downloadDone(false));
-  EXPECT_TRUE(RMSPackedLoad::downloadDone(true));
+  EXPECT_TRUE(loader_.packedDownloadDone());
+  EXPECT_FALSE(loader_.downloadDone(false));
+  EXPECT_TRUE(loader_.downloadDone(true));
 }
 
 // A data folder on a tmpfs too small for the file (needs the right to mount).
@@ -326,6 +329,7 @@ TEST_F(RMSPackedLoadTest, AFullDiskEndsTheBatchWithDiskFull) {
   ASSERT_TRUE(RunBatch());
   ASSERT_EQ(loadErrors_.size(), 1u);
   EXPECT_NE(loadErrors_[0].find("Disk full"), std::string::npos) << loadErrors_[0];
+  EXPECT_EQ(fileFailures_[0], engine::EFileFailure::DiskFull);
   EXPECT_FALSE(fs::exists(info->loadSavePath));
   EXPECT_FALSE(fs::exists(info->depressSavePath));
 }

@@ -47,16 +47,14 @@ class RMSWebLoadTest : public testing::Test {
   void SetUp() override {
     engine::Application::SetPersistentDataPath(data_.path());
     server_.ServeFolder(serverRoot_.path());
-    RMSWebLoad::ResetProcessState();
-    RMSWebLoad::SetMaxConcurrentTransfers(RMSWebLoad::DEFAULT_MAX_CONCURRENT_TRANSFERS);
-    RMSWebLoad::SetHost({
-        .onLoadError = [this](const std::string& message) { loadErrors_.push_back(message); },
+    loader_.SetHost({
+        .onLoadError =
+            [this](const qz::LoadFailure& failure) {
+              loadErrors_.push_back(failure.message);
+              fileFailures_.push_back(failure.fileFailure);
+            },
         .onDepressError = [this] { ++depressErrors_; },
     });
-  }
-  void TearDown() override {
-    RMSWebLoad::ResetProcessState();
-    RMSWebLoad::SetHost({});
   }
 
   // Puts name + ".unity3d" (an LZ4 stream of content) on the server.
@@ -66,15 +64,15 @@ class RMSWebLoadTest : public testing::Test {
     return BundleInfo(name, "", 1, static_cast<std::int64_t>(fs::file_size(packed)), false, {}, {});
   }
   void Download(const BundleInfo& info, bool isPackage = false, const std::string& extension = ".unity3d") {
-    RMSWebLoad::Download(info, server_.Url("/" + info.name + extension), data_ / (info.name + ".zfp"), isPackage,
-                         [this](const BundleInfo& done) {
+    loader_.Download(info, server_.Url("/" + info.name + extension), data_ / (info.name + ".zfp"), isPackage,
+                     [this](const BundleInfo& done) {
                            finished_.push_back(done.name);
-                           decompressedAtCallback_.push_back(RMSWebLoad::decompressedCount());
+                           decompressedAtCallback_.push_back(loader_.decompressedCount());
                          });
   }
   // Polls once per frame, as the resource manager does.
   bool RunBatch(double seconds = 20) {
-    return loop_.StepUntil([] { return RMSWebLoad::done(); }, seconds);
+    return loop_.StepUntil([this] { return loader_.done(); }, seconds);
   }
 
   engine::FrameLoop loop_;
@@ -82,14 +80,17 @@ class RMSWebLoadTest : public testing::Test {
   testsupport::TempDir serverRoot_;
   testsupport::LoopbackServer server_;
   std::vector<std::string> loadErrors_;
+  std::vector<engine::EFileFailure> fileFailures_;
   int depressErrors_ = 0;
   std::vector<std::string> finished_;
   std::vector<int> decompressedAtCallback_;
+  // Last: destroyed first, while the server and the handlers' targets are alive.
+  RMSWebLoad loader_;
 };
 
 TEST_F(RMSWebLoadTest, AnEmptyBatchEndsAtTheFirstPoll) {
-  EXPECT_TRUE(RMSWebLoad::done());
-  EXPECT_FALSE(RMSWebLoad::downloadDone()) << "nothing was announced";
+  EXPECT_TRUE(loader_.done());
+  EXPECT_FALSE(loader_.downloadDone()) << "nothing was announced";
   EXPECT_TRUE(loadErrors_.empty());
 }
 
@@ -99,7 +100,7 @@ TEST_F(RMSWebLoadTest, BundlesAreFetchedDecompressedInPlaceAndReported) {
   auto sound = Publish("sound", Content(100, 's'));
   Download(ui);
   Download(sound);
-  EXPECT_EQ(RMSWebLoad::totalDownloadSize(), static_cast<int>(ui.size + sound.size));
+  EXPECT_EQ(loader_.totalDownloadSize(), static_cast<int>(ui.size + sound.size));
 
   ASSERT_TRUE(RunBatch());
   EXPECT_TRUE(loadErrors_.empty());
@@ -109,8 +110,8 @@ TEST_F(RMSWebLoadTest, BundlesAreFetchedDecompressedInPlaceAndReported) {
   EXPECT_EQ(testsupport::ReadFile(data_ / "sound.unity3d"), Content(100, 's'));
   EXPECT_FALSE(fs::exists(data_ / "ui.zfp")) << "the temporary file is deleted";
   EXPECT_FALSE(fs::exists(data_ / "ui.zfp.tmp"));
-  EXPECT_EQ(RMSWebLoad::totalDownloadSize(), 0) << "the end of a batch resets the counters";
-  EXPECT_EQ(RMSWebLoad::decompressedCount(), 0);
+  EXPECT_EQ(loader_.totalDownloadSize(), 0) << "the end of a batch resets the counters";
+  EXPECT_EQ(loader_.decompressedCount(), 0);
 }
 
 TEST_F(RMSWebLoadTest, ABundleOfSeveralStreamChunksArrivesWhole) {
@@ -137,10 +138,10 @@ TEST_F(RMSWebLoadTest, CountersFollowTheBatchUntilItEnds) {
   auto b = Publish("b", Content(30000, 'b'));
   Download(a);
   Download(b);
-  ASSERT_TRUE(loop_.StepUntil([] { return RMSWebLoad::downloadDone(); }, 20));
-  EXPECT_EQ(RMSWebLoad::downloadedSize(), static_cast<int>(a.size + b.size));
-  EXPECT_EQ(RMSWebLoad::totalDecompressCount(), 2);
-  EXPECT_EQ(RMSWebLoad::decompressedCount(), 0) << "decompression is driven by the poll";
+  ASSERT_TRUE(loop_.StepUntil([this] { return loader_.downloadDone(); }, 20));
+  EXPECT_EQ(loader_.downloadedSize(), static_cast<int>(a.size + b.size));
+  EXPECT_EQ(loader_.totalDecompressCount(), 2);
+  EXPECT_EQ(loader_.decompressedCount(), 0) << "decompression is driven by the poll";
   ASSERT_TRUE(RunBatch());
   EXPECT_EQ(decompressedAtCallback_, (std::vector<int>{0, 1}));
 }
@@ -155,10 +156,10 @@ TEST_F(RMSWebLoadTest, TransfersEndingInOneFrameAreDecompressedOneAfterTheOtherI
     if (order.empty()) otherInstalledAtFirstCallback = fs::exists(data_ / "slow.unity3d");
     order.push_back(info.name);
   };
-  RMSWebLoad::Download(slow, server_.Url("/slow.unity3d"), data_ / "slow.zfp", false, note);
-  RMSWebLoad::Download(fast, server_.Url("/fast.unity3d"), data_ / "fast.zfp", false, note);
+  loader_.Download(slow, server_.Url("/slow.unity3d"), data_ / "slow.zfp", false, note);
+  loader_.Download(fast, server_.Url("/fast.unity3d"), data_ / "fast.zfp", false, note);
   // Both transfers end before the first poll.
-  ASSERT_TRUE(loop_.StepUntil([] { return RMSWebLoad::downloadDone(); }, 20));
+  ASSERT_TRUE(loop_.StepUntil([this] { return loader_.downloadDone(); }, 20));
   ASSERT_TRUE(RunBatch());
   EXPECT_EQ(order, (std::vector<std::string>{"fast", "slow"}));
   EXPECT_FALSE(otherInstalledAtFirstCallback) << "one decompression at a time";
@@ -167,7 +168,7 @@ TEST_F(RMSWebLoadTest, TransfersEndingInOneFrameAreDecompressedOneAfterTheOtherI
 // The server holds every request until the test lets one go, so each
 // release frees exactly one place and the next waiting transfer must come.
 TEST_F(RMSWebLoadTest, AtMostTheSetNumberOfTransfersRunAtOnceAndTheOthersWaitInOrder) {
-  RMSWebLoad::SetMaxConcurrentTransfers(2);
+  loader_.SetMaxConcurrentTransfers(2);
   std::vector<BundleInfo> infos;
   for (int i = 0; i < 6; ++i) {
     infos.push_back(Publish("b" + std::to_string(i), Content(2000, static_cast<char>('a' + i))));
@@ -219,7 +220,7 @@ TEST_F(RMSWebLoadTest, ResourcePacksAreUnpackedIntoTheDataFolder) {
 TEST_F(RMSWebLoadTest, AnEmptyBodyCreatesNoFileAndEndsTheBatchAsADecompressionFailure) {
   testsupport::WriteFile(serverRoot_ / "empty.unity3d", "");
   Download(BundleInfo("empty", "", 1, 0, false, {}, {}));
-  ASSERT_TRUE(loop_.StepUntil([] { return RMSWebLoad::totalDecompressCount() == 1; }, 20));
+  ASSERT_TRUE(loop_.StepUntil([this] { return loader_.totalDecompressCount() == 1; }, 20));
   EXPECT_FALSE(fs::exists(data_ / "empty.zfp"));
   ASSERT_TRUE(RunBatch(10)) << "the batch must not wait for ever";
   EXPECT_EQ(depressErrors_, 1);
@@ -249,14 +250,14 @@ TEST_F(RMSWebLoadTest, AnErrorDuringADecompressionEndsTheBatchOnce) {
   server_.Hold("/broken.unity3d");
   Download(good);
   Download(broken);
-  ASSERT_TRUE(loop_.StepUntil([] { return RMSWebLoad::totalDecompressCount() == 1; }, 20));
-  EXPECT_FALSE(RMSWebLoad::done()) << "this poll starts decompressing good";
+  ASSERT_TRUE(loop_.StepUntil([this] { return loader_.totalDecompressCount() == 1; }, 20));
+  EXPECT_FALSE(loader_.done()) << "this poll starts decompressing good";
   server_.Release("/broken.unity3d");
   // No frame passes from here on, so the decompression task stays where it is.
-  ASSERT_TRUE(WaitWithoutFrames([] { return !RMSWebLoad::errorMsg().empty(); }, 20));
-  EXPECT_TRUE(RMSWebLoad::done());
+  ASSERT_TRUE(WaitWithoutFrames([this] { return !loader_.errorMsg().empty(); }, 20));
+  EXPECT_TRUE(loader_.done());
   ASSERT_EQ(loadErrors_.size(), 1u);
-  EXPECT_TRUE(RMSWebLoad::done()) << "an empty batch ends at once";
+  EXPECT_TRUE(loader_.done()) << "an empty batch ends at once";
   EXPECT_EQ(loadErrors_.size(), 1u) << "the stopped decompression left no work behind";
 }
 
@@ -283,10 +284,10 @@ TEST_P(RMSWebLoadFaultTest, EndsTheBatchWithTheMessageAndKeepsItForLaterBatches)
   EXPECT_FALSE(fs::exists(data_ / "broken.unity3d"));
   EXPECT_FALSE(fs::exists(data_ / "broken.zfp")) << "no half-written file under the final name";
 
-  EXPECT_TRUE(RMSWebLoad::done()) << "an empty batch still ends at once";
+  EXPECT_TRUE(loader_.done()) << "an empty batch still ends at once";
   EXPECT_EQ(loadErrors_.size(), 1u);
   Download(good);
-  EXPECT_TRUE(RMSWebLoad::done()) << "a later batch ends at its first poll";
+  EXPECT_TRUE(loader_.done()) << "a later batch ends at its first poll";
   ASSERT_EQ(loadErrors_.size(), 2u);
   EXPECT_EQ(loadErrors_[1], loadErrors_[0]);
 }
@@ -314,13 +315,14 @@ TEST_F(RMSWebLoadTest, AFullDiskEndsTheBatchWithDiskFull) {
   std::uint32_t x = 7;
   for (char& c : noise) c = static_cast<char>((x = x * 1664525 + 1013904223) >> 24);
   auto info = Publish("big", noise);
-  RMSWebLoad::Download(info, server_.Url("/big.unity3d"), disk / "big.zfp", false, nullptr);
+  loader_.Download(info, server_.Url("/big.unity3d"), disk / "big.zfp", false, nullptr);
   bool ended = RunBatch();
   const bool installed = fs::exists(disk / "big.unity3d");
   ::umount(disk.c_str());
   ASSERT_TRUE(ended);
   ASSERT_EQ(loadErrors_.size(), 1u);
   EXPECT_NE(loadErrors_[0].find("Disk full"), std::string::npos) << loadErrors_[0];
+  EXPECT_EQ(fileFailures_[0], engine::EFileFailure::DiskFull);
   EXPECT_FALSE(installed);
 }
 

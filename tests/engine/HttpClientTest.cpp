@@ -230,10 +230,22 @@ TEST_F(HttpClientTest, ConcurrencyLimitRunsTransfersOneAfterAnother) {
   HttpClient client;
   client.SetMaxConcurrentTransfers(1);
   std::vector<std::shared_ptr<HttpClient::Transfer>> transfers;
+  // What each transfer had seen of the others when it began (worker thread).
+  std::mutex seenLock;
+  std::vector<std::string> events;
   for (int i = 0; i < 5; ++i) {
     HttpRequest request;
     request.url = server.Url("/item/" + std::to_string(i));
-    transfers.push_back(client.Start(request, {}));
+    HttpClient::Handlers handlers;
+    handlers.onBegin = [&, i] {
+      std::lock_guard guard(seenLock);
+      events.push_back("begin " + std::to_string(i));
+    };
+    handlers.onComplete = [&, i](const engine::HttpResult&) {
+      std::lock_guard guard(seenLock);
+      events.push_back("end " + std::to_string(i));
+    };
+    transfers.push_back(client.Start(request, std::move(handlers)));
   }
   for (auto& transfer : transfers) {
     transfer->Wait();
@@ -242,6 +254,9 @@ TEST_F(HttpClientTest, ConcurrencyLimitRunsTransfersOneAfterAnother) {
   EXPECT_EQ(server.maxConcurrentRequests(), 1);
   EXPECT_EQ(server.RequestedPaths(),
             (std::vector<std::string>{"/item/0", "/item/1", "/item/2", "/item/3", "/item/4"}));
+  // A waiting transfer begins only once the one before it has ended.
+  EXPECT_EQ(events, (std::vector<std::string>{"begin 0", "end 0", "begin 1", "end 1", "begin 2", "end 2", "begin 3",
+                                              "end 3", "begin 4", "end 4"}));
 }
 
 TEST_F(HttpClientTest, BlockingPostSendsBodyAndForm) {

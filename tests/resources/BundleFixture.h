@@ -8,7 +8,6 @@
 #include "compression/ZSourceData.h"
 #include "compression/ZlibFilesPack.h"
 #include "download/BundleContainer.h"
-#include "download/RMSWebLoad.h"
 #include "engine/AssetBundleFile.h"
 #include "engine/Hash.h"
 #include "tasks/Coroutines.h"
@@ -29,11 +28,6 @@ class BundleFixture : public ResourceFixture {
     RM::checkPackageDone = false;
     RM::loading = RM::loaded = false;
     RM::set_state(RM::EState::Normal);
-    qz::RMSWebLoad::ResetProcessState();
-  }
-  void TearDown() override {
-    qz::RMSWebLoad::ResetProcessState();
-    qz::RMSWebLoad::SetHost({});
   }
 
   static Bytes BundleBytes(const std::string& name, const std::vector<std::string>& textAssets,

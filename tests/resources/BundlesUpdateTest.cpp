@@ -96,7 +96,7 @@ TEST_F(BundlesUpdateTest, AnInterruptedUpdateResumesWithoutRefetchingRecordedBun
   // The next start of the client, with c repaired on the server.
   testsupport::WriteFile(cPath, goodC);
   RM::set_state(RM::EState::Normal);
-  qz::RMSWebLoad::ResetProcessState();
+  LoadStartScene();  // a new manager with loaders of its own
   ASSERT_TRUE(RunTask(manager().DownloadAllAsset()));
   EXPECT_EQ(RM::state(), RM::EState::Normal);
   EXPECT_EQ(ResourceRequests("a.unity3d"), 1);

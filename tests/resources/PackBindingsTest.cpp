@@ -3,7 +3,6 @@
 #include <string>
 
 #include "ResourceFixture.h"
-#include "download/RMSPackedLoad.h"
 #include "engine/Hash.h"
 #include "lua/binding/Binding.h"
 #include "lua/binding/LuaError.h"
@@ -21,12 +20,10 @@ class PackBindingsTest : public qztest::ResourceFixture {
   void SetUp() override {
     ResourceFixture::SetUp();
     RM::resourceVersion = "1.0";
-    qz::RMSPackedLoad::ResetProcessState();
     lua_.registry().Class<engine::Behaviour>("Engine.Behaviour");
     qz::RegisterResourceManagerBindings(lua_.registry());
     lua_.Start();
   }
-  void TearDown() override { qz::RMSPackedLoad::ResetProcessState(); }
 
   std::string Eval(const std::string& expression) {
     lua_.DoString("__result = tostring(" + expression + ")", "test");

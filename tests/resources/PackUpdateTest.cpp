@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "compression/CompressManager.h"
-#include "download/RMSPackedLoad.h"
 #include "engine/Hash.h"
 #include "resources/QZResourceManager.h"
 #include "support/TestSupport.h"
@@ -15,7 +14,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using qz::RMSPackedLoad;
 using EState = qz::QZResourceManager::EState;
 
 std::string Md5Of(const std::string& bytes) { return engine::Hash::ToHex(engine::Hash::MD5(std::string_view(bytes))); }
@@ -35,9 +33,7 @@ class PackUpdateTest : public qztest::ResourceFixture {
     RM::set_state(EState::Normal);
     RM::currentDownloadSize = RM::currentDepressSize = 0;
     RM::checkImageDone = RM::dataDownloadDone = false;
-    RMSPackedLoad::ResetProcessState();
   }
-  void TearDown() override { RMSPackedLoad::ResetProcessState(); }
 
   void PackedFile(const std::string& name, const std::string& content) {
     ServerFile("1.0/ResourcesPacked/" + name, content);

@@ -75,6 +75,12 @@ TEST_F(ResourceManagerCoreTest, ErrorStateFollowsTheErrorWords) {
   EXPECT_EQ(static_cast<int>(RM::GetErrorState("disk full")), 8);  // the words are compared exactly
 }
 
+TEST_F(ResourceManagerCoreTest, ErrorStateFollowsTheFailureKind) {
+  EXPECT_EQ(RM::GetErrorState(engine::EFileFailure::DiskFull), EState::SaveDataError);
+  EXPECT_EQ(RM::GetErrorState(engine::EFileFailure::SharingViolation), EState::SaveDataError);
+  EXPECT_EQ(RM::GetErrorState(engine::EFileFailure::None), EState::LoadDataError);
+}
+
 TEST_F(ResourceManagerCoreTest, FatalMessageQuitsOnConfirmAndASecondOneReplacesIt) {
   RM::set_state(EState::LoadDataError);
   RM::set_state(EState::LoadDataError);
