@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <string>
 
+#include "download/ProjectSetting.h"
+
 namespace qz {
 
 // Names of the update server's files and folders, the local resource folders
@@ -14,7 +16,7 @@ class RMSGlobal {
   enum class PackageKind { All = 0, ResourcesBuild = 1, RecourcesLate = 2 };
 
   // Shared by the running client and the update server.
-  static inline const std::string PROJECT_NAME = "vud";
+  static inline const std::string& PROJECT_NAME = ProjectSetting::ProjectName;
   static inline const std::string APP_DOWNLOAD_PATH_FILENAME = "APP_DownloadPath.dat";
   static inline const std::string RESOURCES_PATH_FILENAME = "ResourcePath_ANDROID.dat";
   static inline const std::string DATA_COMPARE_FILENAME = "DataCompare_ANDROID.dat";
@@ -41,14 +43,25 @@ class RMSGlobal {
   static constexpr int SWITCH_DOWNLOAD_NEWEST_BASEPACKAGE_SIZE_LIMIT = 73400320;
   static inline const std::string SLASH_MARK = "\\";
 
+  // The update server's folders below a resource version and the bundle
+  // lists' file names, built from the names above.
+  static inline const std::string LUA_SCRIPTS_PATH = "LuaScripts/";
+  static inline const std::string PLATFORM_PATH = PLATFORM_TEXT + "/";
+  static inline const std::string RESOURCES_SERVER_PATH = PLATFORM_PATH + RESOURCES_PATH_FOLDERNAME + "/";
+  static inline const std::string PATCHDATA_SERVER_PATH = PLATFORM_PATH + PATCHDATA_PATH;
+  static inline const std::string BASEPACKAGE_SERVER_PATH = PLATFORM_PATH + BASEPACKAGE_PATH;
+  static inline const std::string RESOURCES_LIST_FILE = RESOURCES_LIST_FILENAME + DAT_FORMAT;
+  static inline const std::string PATCHDATA_LIST_FILE = PATCHDATA_LIST_FILENAME + DAT_FORMAT;
+  static inline const std::string BASEPACKAGE_LIST_FILE = BASEPACKAGE_LIST_FILENAME + DAT_FORMAT;
+
   // Current resource version and its folder, set by the resource manager.
   static inline std::string RESOURCES_VERSION;
   static inline std::string RESOURCES_VERSION_PATH;
 
   // Folders and files of the packaging tools; the client does not read them.
-  static inline const std::string TEST_PROJECT_NAME = "vud_test";
-  static inline const std::string PROJECT_MAIN_SCENE = "Scenes/Main";
-  static inline const std::string PROJECT_EMPTY_SCENE = "Scenes/Empty";
+  static inline const std::string& TEST_PROJECT_NAME = ProjectSetting::TestProjectName;
+  static inline const std::string& PROJECT_MAIN_SCENE = ProjectSetting::Project_MainScene;
+  static inline const std::string& PROJECT_EMPTY_SCENE = ProjectSetting::Project_EmptyScene;
   static inline const std::string RESOURCES_BUILD_PATH = "Assets/ResourcesBuild/";
   static inline const std::string RESOURCES_LATE_PATH = "Assets/RecourcesLate/";
   static inline const std::string ASSETBUNDLE_TEMP_PATH = "Z_AssetsBundleTemp/";

@@ -27,14 +27,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const std::string kResourcesFolder = "Android/Resources/";
-const std::string kBasePackageFolder = "Android/BasePackage/";
-const std::string kPatchDataFolder = "Android/PatchData/";
-const std::string kResourceList = "ResourceList.dat";
-const std::string kBasePackageList = "BasePackageList.dat";
-const std::string kPatchDataList = "PatchDataList.dat";
+const std::string& kResourcesFolder = RMSGlobal::RESOURCES_SERVER_PATH;
+const std::string& kBasePackageFolder = RMSGlobal::BASEPACKAGE_SERVER_PATH;
+const std::string& kPatchDataFolder = RMSGlobal::PATCHDATA_SERVER_PATH;
+const std::string& kResourceList = RMSGlobal::RESOURCES_LIST_FILE;
+const std::string& kBasePackageList = RMSGlobal::BASEPACKAGE_LIST_FILE;
+const std::string& kPatchDataList = RMSGlobal::PATCHDATA_LIST_FILE;
 // A package member of this name is unpacked as the client's "ResourceList.dat".
-const std::string kPackIndexMember = "ResourceList";
+const std::string& kPackIndexMember = RMSGlobal::RESOURCES_LIST_FILENAME;
 
 std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

@@ -27,9 +27,9 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::ordered_json;
 
-const std::string kLuaScriptsFolder = "LuaScripts/";
+const std::string& kLuaScriptsFolder = RMSGlobal::LUA_SCRIPTS_PATH;
 const std::string kScriptList = "LuaScripts.dat";
-const std::string kPackedFolder = "ResourcesPacked/";
+const std::string& kPackedFolder = RMSGlobal::RESOURCES_PACKED_PATH;
 
 std::string ReadBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);

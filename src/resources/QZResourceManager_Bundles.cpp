@@ -20,9 +20,9 @@ namespace {
 
 using RM = QZResourceManager;
 
-const std::string kBasePackageList = "BasePackageList.dat";
-const std::string kPatchDataList = "PatchDataList.dat";
-const std::string kResourceList = "ResourceList.dat";
+const std::string& kBasePackageList = RMSGlobal::BASEPACKAGE_LIST_FILE;
+const std::string& kPatchDataList = RMSGlobal::PATCHDATA_LIST_FILE;
+const std::string& kResourceList = RMSGlobal::RESOURCES_LIST_FILE;
 
 // The local list of that name; none when the file is absent or unreadable.
 std::optional<BundleContainer> ReadLocalList(const std::string& fileName) {

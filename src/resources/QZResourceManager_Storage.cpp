@@ -55,26 +55,26 @@ void WriteWholeFile(const std::string& name, std::string_view prefix, std::span<
 
 std::string QZResourceManager::GetServerUrl() { return RMSGlobal::HTTP_PATH() + resourceVersion + "/"; }
 
-std::string QZResourceManager::GetLuaPath(const std::string& name) { return ServerAddress("LuaScripts/", name); }
+std::string QZResourceManager::GetLuaPath(const std::string& name) { return ServerAddress(RMSGlobal::LUA_SCRIPTS_PATH, name); }
 
 std::string QZResourceManager::GetResourcePackedPath(const std::string& name) {
-  return ServerAddress("ResourcesPacked/", name);
+  return ServerAddress(RMSGlobal::RESOURCES_PACKED_PATH, name);
 }
 
 std::string QZResourceManager::GetResourcePath(const std::string& name) {
-  return ServerAddress("Android/Resources/", name);
+  return ServerAddress(RMSGlobal::RESOURCES_SERVER_PATH, name);
 }
 
 std::string QZResourceManager::GetPatchDataPath(const std::string& name) {
-  return ServerAddress("Android/PatchData/", name);
+  return ServerAddress(RMSGlobal::PATCHDATA_SERVER_PATH, name);
 }
 
 std::string QZResourceManager::GetBasePackagePath(const std::string& name) {
-  return ServerAddress("Android/BasePackage/", name);
+  return ServerAddress(RMSGlobal::BASEPACKAGE_SERVER_PATH, name);
 }
 
 std::string QZResourceManager::GetCommonPath(const std::string& name, bool withPlatformText) {
-  return ServerAddress(withPlatformText ? "Android/" : "", name);
+  return ServerAddress(withPlatformText ? RMSGlobal::PLATFORM_PATH : "", name);
 }
 
 std::string QZResourceManager::GetResourceLocalPath(const std::string& name) {
