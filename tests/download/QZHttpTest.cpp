@@ -2,15 +2,12 @@
 
 #include <string>
 
+#include "download/DownloadBindings.h"
 #include "download/QZHttp.h"
 #include "lua/binding/LuaError.h"
 #include "lua/binding/LuaHeaders.h"
 #include "lua/binding/LuaState.h"
 #include "support/LoopbackServer.h"
-
-namespace qz {
-void RegisterQZHttpBindings(BindingRegistry& registry);
-}
 
 namespace {
 

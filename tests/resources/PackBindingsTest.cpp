@@ -8,10 +8,7 @@
 #include "lua/binding/Binding.h"
 #include "lua/binding/LuaError.h"
 #include "lua/binding/LuaState.h"
-
-namespace qz {
-void RegisterResourceManagerBindings(BindingRegistry& registry);
-}
+#include "resources/ResourceBindings.h"
 
 namespace {
 
