@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <thread>
 
+#include "engine/CurlGlobal.h"
 #include "engine/Debug.h"
 
 namespace engine {
@@ -22,12 +23,6 @@ constexpr const char* kStopped = "Request aborted: the HTTP client stopped";
 constexpr const char* kDefaultSystemBundle = "/etc/ssl/certs/ca-certificates.crt";
 constexpr std::size_t kDefaultMaxConcurrent = 16;
 
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("libcurl: global init failed");
-  });
-}
 
 std::string Lower(std::string_view text) {
   std::string lower(text);
@@ -127,7 +122,7 @@ struct HttpWakeChannel {
 class HttpClient::Worker {
  public:
   Worker() : wake_(std::make_shared<HttpWakeChannel>()) {
-    GlobalInit();
+    CurlGlobal::Initialize();
     multi_ = curl_multi_init();
     if (!multi_) throw std::runtime_error("libcurl: cannot create a multi handle");
     wake_->multi = multi_;

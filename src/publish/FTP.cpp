@@ -9,11 +9,11 @@
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string_view>
 
 #include "publish/CryptUtils.h"
+#include "engine/CurlGlobal.h"
 #include "engine/Debug.h"
 #include "engine/FileError.h"
 
@@ -21,13 +21,6 @@ namespace qz {
 namespace {
 
 constexpr long kLongOperationTimeoutMs = 60000;
-
-void InitialiseCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("libcurl: global init failed");
-  });
-}
 
 // "dir/sub/name" -> {"dir/sub/", "name"}; no "/" -> {"", whole}.
 std::pair<std::string, std::string> SplitAtLastSlash(const std::string& path) {
@@ -86,7 +79,7 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 // One libcurl request with the account's login.
 struct FTP::Transfer {
   Transfer(const Account& account, std::string targetUrl) : url(std::move(targetUrl)) {
-    InitialiseCurlOnce();
+    engine::CurlGlobal::Initialize();
     handle.reset(curl_easy_init());
     if (!handle) throw std::runtime_error("libcurl: cannot create a transfer for " + url);
     Set(CURLOPT_URL, url.c_str());
