@@ -5,15 +5,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
 #include "engine/CurlGlobal.h"
 #include "engine/Debug.h"
+#include "engine/WholeFile.h"
 
 namespace engine {
 namespace {
@@ -38,11 +37,10 @@ std::string_view Trim(std::string_view text) {
 }
 
 std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read CA file " + path.string());
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
+  std::error_code error;
+  std::optional<std::string> text = WholeFile::TryReadText(path, WholeFile::kNoLimit, error);
+  if (!text) throw std::runtime_error("cannot read CA file " + path.string());
+  return std::move(*text);
 }
 
 // The system's CA bundle as libcurl was built to find it.

@@ -5,13 +5,12 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
 
+#include "engine/WholeFile.h"
 #include "publish/CryptUtils.h"
 #include "engine/CurlGlobal.h"
 #include "engine/Debug.h"
@@ -62,11 +61,10 @@ bool AnyLastWordIs(const std::vector<std::string>& lines, std::string_view word)
 }
 
 std::vector<std::uint8_t> ReadLocalFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("FTP: cannot read local file " + path + ": " + engine::FileError::Reason(errno));
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw std::runtime_error("FTP: cannot read local file " + path);
-  return bytes;
+  std::error_code error;
+  auto bytes = engine::WholeFile::TryRead(path, engine::WholeFile::kNoLimit, error);
+  if (!bytes) throw std::runtime_error("FTP: cannot read local file " + path + ": " + engine::FileError::Reason(error.value()));
+  return std::move(*bytes);
 }
 
 struct FileCloser {
