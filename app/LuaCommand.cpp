@@ -4,10 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +15,7 @@
 #include "boot/StartUpCommand.h"
 #include "engine/Application.h"
 #include "engine/CommandLine.h"
+#include "engine/WholeFile.h"
 #include "services/kits/Kits.h"
 #include "engine/FrameLoop.h"
 #include "engine/framework/Facade.h"
@@ -127,12 +126,11 @@ class ScratchFolder {
 // a folder, no permission).
 std::string ReadScript(const std::filesystem::path& file) {
   std::error_code error;
-  std::ifstream in(file, std::ios::binary);
-  if (!std::filesystem::is_regular_file(file, error) || !in)
-    throw std::runtime_error(file.string() + " is not a readable file");
-  std::ostringstream code;
-  code << in.rdbuf();
-  return code.str();
+  std::optional<std::string> code;
+  if (std::filesystem::is_regular_file(file, error))
+    code = engine::WholeFile::TryReadText(file, engine::WholeFile::kNoLimit, error);
+  if (!code) throw std::runtime_error(file.string() + " is not a readable file");
+  return std::move(*code);
 }
 
 void SetArgTable(qz::LuaState& state, const Options& options) {

@@ -1,35 +1,31 @@
 #include "StartSceneLook.h"
 
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "engine/Debug.h"
 #include "engine/GameObject.h"
 #include "engine/Texture2D.h"
+#include "engine/WholeFile.h"
 #include "engine/ui/RawImage.h"
 
 namespace {
 
 // The largest logo file read; the built-in one is a few kilobytes.
-constexpr std::streamsize kMaxLogoBytes = 4 * 1024 * 1024;
+constexpr std::uint64_t kMaxLogoBytes = 4 * 1024 * 1024;
 
 std::shared_ptr<engine::Texture2D> LoadPicture(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    engine::Debug::LogError("Start scene: cannot read the logo picture " + path.string());
-    return nullptr;
-  }
-  std::vector<std::uint8_t> bytes;
-  bytes.resize(static_cast<std::size_t>(kMaxLogoBytes) + 1);
-  in.read(reinterpret_cast<char*>(bytes.data()), kMaxLogoBytes + 1);
-  if (in.gcount() > kMaxLogoBytes) {
+  std::error_code error;
+  auto bytes = engine::WholeFile::TryRead(path, kMaxLogoBytes, error);
+  if (error == std::errc::file_too_large) {
     engine::Debug::LogError("Start scene: the logo picture " + path.string() + " is larger than 4 MB");
     return nullptr;
   }
-  bytes.resize(static_cast<std::size_t>(in.gcount()));
+  if (!bytes) {
+    engine::Debug::LogError("Start scene: cannot read the logo picture " + path.string());
+    return nullptr;
+  }
   auto texture = engine::Texture2D::Create(1, 1);
-  if (!texture->LoadImage(bytes)) {
+  if (!texture->LoadImage(*bytes)) {
     engine::Debug::LogError("Start scene: the logo picture " + path.string() + " is not a PNG or JPEG picture");
     return nullptr;
   }

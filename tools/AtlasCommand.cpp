@@ -14,12 +14,12 @@
 #include "engine/FileError.h"
 #include "engine/ImageCodec.h"
 #include "engine/SafePath.h"
+#include "engine/WholeFile.h"
 #include "textures/formats/AtlasPacker.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using qzpack::ReadWhole;
 using qzpack::WriteFile;
 
 const char* const kUsage =
@@ -45,7 +45,7 @@ int Pack(const engine::ArgParser& args) {
   for (std::size_t i = 1; i < args.Positional().size(); ++i) {
     const fs::path file = args.Positional()[i];
     try {
-      sprites.push_back({file.stem().string(), engine::ImageCodec::Decode(ReadWhole(file))});
+      sprites.push_back({file.stem().string(), engine::ImageCodec::Decode(engine::WholeFile::Read(file))});
     } catch (const std::exception& failure) {
       throw std::runtime_error(file.string() + ": " + failure.what());
     }

@@ -9,20 +9,19 @@
 #include <nlohmann/json.hpp>
 
 #include "Commands.h"
-#include "ToolFiles.h"
 #include "Usage.h"
 #include "compression/ByteSink.h"
 #include "engine/AssetBundleFile.h"
 #include "engine/CommandLine.h"
 #include "engine/FileError.h"
 #include "engine/SafePath.h"
+#include "engine/WholeFile.h"
 #include "textures/formats/AtlasDescription.h"
 #include "publish/AssetCheck.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using qzpack::ReadWhole;
 
 const char* const kUsage =
     "usage: qzpack bundle create [--name NAME] [--base DIR] [--dependency BUNDLE]... OUT FILE...\n"
@@ -66,7 +65,7 @@ int Create(const engine::ArgParser& args) {
     const fs::path file = args.Positional()[i];
     const std::string name = AssetNameOf(file, base);
     const engine::AssetKind kind = engine::AssetBundleFile::KindOfFileName(name);
-    std::vector<std::uint8_t> bytes = ReadWhole(file);
+    std::vector<std::uint8_t> bytes = engine::WholeFile::Read(file);
     qz::AssetCheck::Check(file, kind, bytes);
     assets.push_back({name, kind, std::move(bytes)});
   }

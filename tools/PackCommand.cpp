@@ -11,7 +11,6 @@
 #include <nlohmann/json.hpp>
 
 #include "Commands.h"
-#include "ToolFiles.h"
 #include "Usage.h"
 #include "compression/CompressBase.h"
 #include "compression/CompressError.h"
@@ -23,11 +22,11 @@
 #include "download/RMSGlobal.h"
 #include "engine/CommandLine.h"
 #include "engine/FileError.h"
+#include "engine/WholeFile.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using qzpack::ReadWhole;
 
 const char* const kUsage =
     "usage: qzpack pack create OUT FILE...\n"
@@ -60,7 +59,7 @@ int Create(const engine::ArgParser& args) {
       throw engine::UsageError("member name " + name + " given twice (" + previous->second + " and " + file.string() +
                                ")");
     }
-    members.push_back({name, ReadWhole(file), {}});
+    members.push_back({name, engine::WholeFile::Read(file), {}});
   }
   if (out.has_parent_path()) fs::create_directories(out.parent_path());
   const std::int64_t length = qz::ZlibFilesPack::GeneratePack(out, members);
@@ -71,7 +70,7 @@ int Create(const engine::ArgParser& args) {
 // The member records of a pack, once the file is known to hold every member
 // they describe: a pack cut short is refused by list as by extract.
 std::vector<qz::ZFileInfo> ReadRecords(const fs::path& pack) {
-  std::vector<std::uint8_t> head = ReadWhole(pack, qz::CompressBase::HEAD_INFO_BUFFER_SIZE);
+  std::vector<std::uint8_t> head = engine::WholeFile::ReadHead(pack, qz::CompressBase::HEAD_INFO_BUFFER_SIZE);
   qz::ZPackHeader header;
   auto infos = header.ReadInfos(head, 0, static_cast<int>(head.size()));
   if (!infos) throw qz::CompressError(pack.string() + ": ReadInfos Info Error (not a resource pack, or cut short)");
@@ -140,7 +139,7 @@ int Extract(const engine::ArgParser& args) {
   const fs::path folder = args.Positional()[1];
   if (fs::exists(folder) && !fs::is_directory(folder)) throw std::runtime_error(folder.string() + " is not a folder");
   const std::vector<qz::ZFileInfo> infos = ReadRecords(pack);
-  const std::vector<std::uint8_t> bytes = ReadWhole(pack);
+  const std::vector<std::uint8_t> bytes = engine::WholeFile::Read(pack);
   ExtractionUndo undo(folder, infos);
   fs::create_directories(folder);
   qz::LZ4Compress codec;

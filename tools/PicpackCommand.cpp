@@ -16,6 +16,7 @@
 #include "engine/FileError.h"
 #include "engine/ImageCodec.h"
 #include "engine/SafePath.h"
+#include "engine/WholeFile.h"
 #include "textures/formats/PictureCodec.h"
 #include "textures/formats/PicturePack.h"
 #include "textures/formats/PicturePackBuilder.h"
@@ -23,7 +24,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using qzpack::ReadWhole;
 using qzpack::WriteFile;
 
 const char* const kUsage =
@@ -54,7 +54,7 @@ struct CheckedEntry {
 
 // Every entry with its record, checked before anything is printed or written.
 std::vector<CheckedEntry> ReadPack(const fs::path& pack) {
-  const auto bytes = ReadWhole(pack);
+  const auto bytes = engine::WholeFile::Read(pack);
   std::vector<CheckedEntry> entries;
   for (auto& entry : qz::PicturePack::ParseIndex(bytes, pack.string())) {
     auto record = qz::PicturePack::ParseRecord(bytes, entry, pack.string());

@@ -1,43 +1,16 @@
 #include "boot/ClientBindings.h"
 
+#include "compression/CompressionBindings.h"
+#include "download/DownloadBindings.h"
 #include "lua/LuaBindings.h"
 #include "lua/LuaManager.h"
+#include "resources/ResourceBindings.h"
+#include "services/ServiceBindings.h"
+#include "sprites/SpriteBindings.h"
+#include "textures/TextureBindings.h"
+#include "ui/UIBindings.h"
 
 namespace qz {
-
-// Each subsystem's registration, from the *_lua.cpp beside its classes.
-void RegisterDataBufferBindings(BindingRegistry& registry);
-void RegisterFrameworkBindings(BindingRegistry& registry);
-void RegisterGameManagerBindings(BindingRegistry& registry);
-void RegisterResourceManagerBindings(BindingRegistry& registry);
-void RegisterUILuaEventBindings(BindingRegistry& registry);
-void RegisterUISliderBindings(BindingRegistry& registry);
-void RegisterUIControllerBindings(BindingRegistry& registry);
-void RegisterUIDropdownBindings(BindingRegistry& registry);
-void RegisterUIInputFieldBindings(BindingRegistry& registry);
-void RegisterTextCheckerBindings(BindingRegistry& registry);
-void RegisterSizeFitterBindings(BindingRegistry& registry);
-void RegisterGradientColorBindings(BindingRegistry& registry);
-void RegisterUITextBindings(BindingRegistry& registry);
-void RegisterQZHttpBindings(BindingRegistry& registry);
-void RegisterTextureManagerBindings(BindingRegistry& registry);
-void RegisterAtlasManagerBindings(BindingRegistry& registry);
-void RegisterTexturePoolBindings(BindingRegistry& registry);
-void RegisterVKColorBindings(BindingRegistry& registry);
-void RegisterJmpBindings(BindingRegistry& registry);
-void RegisterRolePicManagerBindings(BindingRegistry& registry);
-void RegisterJmpAtlasMakerBindings(BindingRegistry& registry);
-void RegisterJmpDrawerBindings(BindingRegistry& registry);
-void RegisterLuaHelperBindings(BindingRegistry& registry);
-void RegisterSignInBindings(BindingRegistry& registry);
-void RegisterAnalyticsBindings(BindingRegistry& registry);
-void RegisterTweenPackBindings(BindingRegistry& registry);
-void RegisterUIScrollContentBindings(BindingRegistry& registry);
-void RegisterUIScrollSnapBindings(BindingRegistry& registry);
-void RegisterUIScaleTabGroupBindings(BindingRegistry& registry);
-void RegisterUIPolygonBindings(BindingRegistry& registry);
-void RegisterUIRawImageBindings(BindingRegistry& registry);
-void RegisterQZParticleManagerBindings(BindingRegistry& registry);
 
 void RegisterClientBindings(BindingRegistry& registry) {
   RegisterEngineBindings(registry);

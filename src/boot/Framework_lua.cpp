@@ -1,4 +1,5 @@
 #include "boot/AppConst.h"
+#include "boot/ClientBindings.h"
 #include "lua/binding/Binding.h"
 
 namespace qz {

@@ -2,6 +2,7 @@
 // Scripts reach the one manager with
 // GameObject.Find("GameManager"):GetComponent(ClientHost.GameManager); only the
 // start-up command creates it, so AddComponent gives nil.
+#include "boot/ClientBindings.h"
 #include "boot/GameManager.h"
 #include "engine/GameObject.h"
 #include "lua/binding/Binding.h"

@@ -1,4 +1,5 @@
 // What scripts see of the helper library, as "ClientHost.LuaHelper".
+#include "boot/ClientBindings.h"
 #include "boot/LuaHelper.h"
 #include "compression/Encoding.h"
 #include "engine/Debug.h"

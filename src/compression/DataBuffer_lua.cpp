@@ -1,3 +1,4 @@
+#include "compression/CompressionBindings.h"
 #include "compression/DataBuffer.h"
 #include "engine/Application.h"
 #include "engine/SafePath.h"

@@ -85,6 +85,21 @@ const Encoding& Encoding::Unicode() {
   return unicode;
 }
 
+const Encoding& Encoding::BigEndianUnicode() {
+  static const Encoding unicode("UTF-16BE", "utf-16BE", 1201, 2, std::string("\xFF\xFD", 2), "\xEF\xBF\xBD");
+  return unicode;
+}
+
+const Encoding& Encoding::UTF32() {
+  static const Encoding utf32("UTF-32LE", "utf-32", 12000, 4, std::string("\xFD\xFF\0\0", 4), "\xEF\xBF\xBD");
+  return utf32;
+}
+
+const Encoding& Encoding::BigEndianUTF32() {
+  static const Encoding utf32("UTF-32BE", "utf-32BE", 12001, 4, std::string("\0\0\xFF\xFD", 4), "\xEF\xBF\xBD");
+  return utf32;
+}
+
 const Encoding& Encoding::UTF8() {
   static const Encoding utf8("UTF-8", "utf-8", 65001, 1, "\xEF\xBF\xBD", "\xEF\xBF\xBD");
   return utf8;

@@ -17,6 +17,11 @@ class Encoding {
   static const Encoding& Big5();
   // UTF-16 little-endian; U+FFFD replaces what does not convert.
   static const Encoding& Unicode();
+  // UTF-16 big-endian and UTF-32 in either byte order, for texts marked as
+  // such; U+FFFD replaces what does not convert. No code page finds them.
+  static const Encoding& BigEndianUnicode();
+  static const Encoding& UTF32();
+  static const Encoding& BigEndianUTF32();
   static const Encoding& UTF8();
   // 7-bit ASCII as code page 20127; "?" replaces the rest.
   static const Encoding& ASCII();

@@ -1,11 +1,11 @@
 #include "download/BundleContainer.h"
 
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "engine/Debug.h"
 #include "engine/FileError.h"
+#include "engine/WholeFile.h"
 
 namespace qz {
 
@@ -23,11 +23,10 @@ void BundleContainer::Clear() {
 }
 
 void BundleContainer::Load(const std::filesystem::path& filePath) {
-  std::ifstream file(filePath, std::ios::binary);
-  if (!file) throw std::runtime_error("Cannot read bundle list " + engine::FileError::Describe(errno, filePath));
-  std::ostringstream text;
-  text << file.rdbuf();
-  *this = FromJsonText(text.str(), filePath.string());
+  std::error_code error;
+  auto text = engine::WholeFile::TryReadText(filePath, engine::WholeFile::kNoLimit, error);
+  if (!text) throw std::runtime_error("Cannot read bundle list " + engine::FileError::Describe(error.value(), filePath));
+  *this = FromJsonText(*text, filePath.string());
 }
 
 void BundleContainer::Save(const std::filesystem::path& directoryPath, const std::string& fileName,

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <sstream>
 
 #include "download/DownloadLimits.h"
@@ -12,6 +11,7 @@
 #include "download/RMSGlobal.h"
 #include "engine/Application.h"
 #include "engine/HttpClient.h"
+#include "engine/WholeFile.h"
 
 namespace qz {
 namespace {
@@ -97,11 +97,10 @@ const TextSetting* FindTextSetting(const std::string& key) {
 }
 
 std::string ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw SettingsError("cannot read settings file " + path.string());
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
+  std::error_code error;
+  auto text = engine::WholeFile::TryReadText(path, engine::WholeFile::kNoLimit, error);
+  if (!text) throw SettingsError("cannot read settings file " + path.string());
+  return std::move(*text);
 }
 
 std::string ExpectString(const Json& value, const std::string& key, const std::string& sourceName) {

@@ -2,6 +2,7 @@
 // instance.
 #include <string>
 
+#include "download/DownloadBindings.h"
 #include "download/QZHttp.h"
 #include "lua/binding/Binding.h"
 

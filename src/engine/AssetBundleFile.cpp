@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <set>
 
 #include "engine/FileError.h"
+#include "engine/WholeFile.h"
 
 namespace engine {
 
@@ -128,11 +128,10 @@ AssetBundleFile AssetBundleFile::Parse(std::vector<std::uint8_t> bytes, std::str
 }
 
 AssetBundleFile AssetBundleFile::ReadFile(const std::filesystem::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) throw AssetBundleFormatError("Cannot open asset bundle " + FileError::Describe(errno, path));
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-  if (stream.bad()) throw AssetBundleFormatError("Cannot read asset bundle " + FileError::Describe(errno, path));
-  return Parse(std::move(bytes), path.string());
+  std::error_code error;
+  std::optional<std::vector<std::uint8_t>> bytes = WholeFile::TryRead(path, WholeFile::kNoLimit, error);
+  if (!bytes) throw AssetBundleFormatError("Cannot open asset bundle " + FileError::Describe(error.value(), path));
+  return Parse(std::move(*bytes), path.string());
 }
 
 std::vector<std::uint8_t> AssetBundleFile::Write(const std::string& bundleName,

@@ -5,14 +5,14 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
-#include <fstream>
 #include <map>
 #include <mutex>
-#include <sstream>
 #include <stdexcept>
 #include <thread>
 
+#include "engine/CurlGlobal.h"
 #include "engine/Debug.h"
+#include "engine/WholeFile.h"
 
 namespace engine {
 namespace {
@@ -22,12 +22,6 @@ constexpr const char* kStopped = "Request aborted: the HTTP client stopped";
 constexpr const char* kDefaultSystemBundle = "/etc/ssl/certs/ca-certificates.crt";
 constexpr std::size_t kDefaultMaxConcurrent = 16;
 
-void GlobalInit() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("libcurl: global init failed");
-  });
-}
 
 std::string Lower(std::string_view text) {
   std::string lower(text);
@@ -43,11 +37,10 @@ std::string_view Trim(std::string_view text) {
 }
 
 std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read CA file " + path.string());
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
+  std::error_code error;
+  std::optional<std::string> text = WholeFile::TryReadText(path, WholeFile::kNoLimit, error);
+  if (!text) throw std::runtime_error("cannot read CA file " + path.string());
+  return std::move(*text);
 }
 
 // The system's CA bundle as libcurl was built to find it.
@@ -127,7 +120,7 @@ struct HttpWakeChannel {
 class HttpClient::Worker {
  public:
   Worker() : wake_(std::make_shared<HttpWakeChannel>()) {
-    GlobalInit();
+    CurlGlobal::Initialize();
     multi_ = curl_multi_init();
     if (!multi_) throw std::runtime_error("libcurl: cannot create a multi handle");
     wake_->multi = multi_;

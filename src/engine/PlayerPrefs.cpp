@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Debug.h"
+#include "engine/WholeFile.h"
 
 namespace engine {
 namespace {
@@ -102,10 +103,11 @@ void PlayerPrefs::Open(const std::filesystem::path& file) {
   SaveLocked(state);
   state.file = file;
   state.values = nlohmann::json::object();
-  std::ifstream in(file);
-  if (!in) return;
+  std::error_code error;
+  std::optional<std::string> text = WholeFile::TryReadText(file, WholeFile::kNoLimit, error);
+  if (!text) return;
   try {
-    auto parsed = nlohmann::json::parse(in);
+    auto parsed = nlohmann::json::parse(*text);
     if (parsed.is_object()) state.values = std::move(parsed);
   } catch (const nlohmann::json::exception& e) {
     Debug::LogError("PlayerPrefs: " + file.string() + " is not a JSON object: " + e.what());

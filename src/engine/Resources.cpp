@@ -1,7 +1,6 @@
 #include "engine/Resources.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
 
 #include "engine/Application.h"
@@ -14,6 +13,7 @@
 #include "engine/SafePath.h"
 #include "engine/Sprite.h"
 #include "engine/Texture2D.h"
+#include "engine/WholeFile.h"
 
 namespace engine {
 
@@ -37,9 +37,10 @@ std::vector<std::filesystem::path> Candidates(const std::filesystem::path& root,
 }
 
 std::vector<std::uint8_t> ReadWhole(const std::filesystem::path& file) {
-  std::ifstream stream(file, std::ios::binary);
-  if (!stream) throw std::runtime_error("Cannot open built-in resource " + FileError::Describe(errno, file));
-  return std::vector<std::uint8_t>((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+  std::error_code error;
+  std::optional<std::vector<std::uint8_t>> bytes = WholeFile::TryRead(file, WholeFile::kNoLimit, error);
+  if (!bytes) throw std::runtime_error("Cannot open built-in resource " + FileError::Describe(error.value(), file));
+  return std::move(*bytes);
 }
 
 Routine UnloadNextFrame(std::shared_ptr<AsyncOperation> operation) {

@@ -1,12 +1,12 @@
 #include "engine/SceneManager.h"
 
 #include <algorithm>
-#include <fstream>
 #include <limits>
 #include <set>
 #include <stdexcept>
 
 #include "engine/GameObject.h"
+#include "engine/WholeFile.h"
 
 namespace engine {
 namespace {
@@ -133,11 +133,12 @@ void SceneManager::LoadScene(const nlohmann::json& sceneTemplate) {
 }
 
 void SceneManager::LoadSceneFile(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  if (!in) throw std::runtime_error("cannot open scene template " + path.string());
+  std::error_code error;
+  std::optional<std::string> text = WholeFile::TryReadText(path, WholeFile::kNoLimit, error);
+  if (!text) throw std::runtime_error("cannot open scene template " + path.string());
   nlohmann::json parsed;
   try {
-    parsed = nlohmann::json::parse(in);
+    parsed = nlohmann::json::parse(*text);
   } catch (const nlohmann::json::exception& e) {
     throw std::runtime_error("scene template " + path.string() + ": " + e.what());
   }

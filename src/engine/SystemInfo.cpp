@@ -3,15 +3,26 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
-#include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
+
+#include "engine/TextTools.h"
+#include "engine/WholeFile.h"
 
 namespace engine {
 namespace {
 
+// The system's own small text files (/proc), empty when they cannot be read.
+constexpr std::uint64_t kMaxProcFileBytes = 16 * 1024 * 1024;
+
+std::string ProcText(const char* path) {
+  std::error_code error;
+  return WholeFile::TryReadText(path, kMaxProcFileBytes, error).value_or(std::string());
+}
+
 int MemTotalMegabytes() {
-  std::ifstream meminfo("/proc/meminfo");
+  std::istringstream meminfo(ProcText("/proc/meminfo"));
   std::string key;
   long long kilobytes = 0;
   while (meminfo >> key >> kilobytes) {
@@ -22,12 +33,10 @@ int MemTotalMegabytes() {
 }
 
 std::string CpuModelName() {
-  std::ifstream cpuinfo("/proc/cpuinfo");
-  std::string line;
-  while (std::getline(cpuinfo, line)) {
+  for (std::string_view line : TextTools::SplitLines(ProcText("/proc/cpuinfo"))) {
     if (line.rfind("model name", 0) == 0) {
       auto colon = line.find(':');
-      if (colon != std::string::npos) return line.substr(line.find_first_not_of(' ', colon + 1));
+      if (colon != std::string_view::npos) return std::string(line.substr(line.find_first_not_of(' ', colon + 1)));
     }
   }
   return {};

@@ -1,9 +1,9 @@
 #include "lua/LuaLoader.h"
 
-#include <fstream>
-#include <sstream>
+#include <utility>
 
 #include "engine/Debug.h"
+#include "engine/WholeFile.h"
 #include "lua/binding/LuaState.h"
 
 namespace qz {
@@ -16,11 +16,10 @@ std::optional<LuaLoader::Script> LuaLoader::ReadFile(const LuaState& state, std:
   }
   std::optional<std::filesystem::path> path = state.FindFile(name);
   if (!path) return std::nullopt;
-  std::ifstream file(*path, std::ios::binary);
-  if (!file) return std::nullopt;
-  std::ostringstream code;
-  code << file.rdbuf();
-  return Script{code.str(), "@" + path->string()};
+  std::error_code error;
+  std::optional<std::string> code = engine::WholeFile::TryReadText(*path, engine::WholeFile::kNoLimit, error);
+  if (!code) return std::nullopt;
+  return Script{std::move(*code), "@" + path->string()};
 }
 
 }  // namespace qz

@@ -6,12 +6,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <vector>
 
 #include "engine/Application.h"
 #include "engine/SafePath.h"
+#include "engine/WholeFile.h"
 #include "lua/binding/LuaHeaders.h"
 #include "lua/binding/LuaState.h"
 
@@ -330,13 +329,11 @@ int LoadModule(lua_State* L, const LuaState& state, const char* module) {
     lua_pushfstring(L, "\n\tno file for '%s' in the Lua search folders", module);
     return 0;
   }
-  std::ifstream in(*file, std::ios::binary);
-  std::ostringstream code;
-  code << in.rdbuf();
+  std::error_code error;
+  std::optional<std::string> text = engine::WholeFile::TryReadText(*file, engine::WholeFile::kNoLimit, error);
   std::string chunkName = "@" + file->string();
-  std::string text = code.str();
-  if (in && luaL_loadbufferx(L, text.data(), text.size(), chunkName.c_str(), "t") == 0) return 1;
-  const char* reason = in ? lua_tostring(L, -1) : "cannot read the file";
+  if (text && luaL_loadbufferx(L, text->data(), text->size(), chunkName.c_str(), "t") == 0) return 1;
+  const char* reason = text ? lua_tostring(L, -1) : "cannot read the file";
   lua_pushfstring(L, "error loading module '%s' from file '%s':\n\t%s", module, file->c_str(), reason);
   return -1;
 }

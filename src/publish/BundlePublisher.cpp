@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -17,6 +16,7 @@
 #include "compression/ZlibFilesPack.h"
 #include "download/RMSGlobal.h"
 #include "engine/AssetBundleFile.h"
+#include "engine/WholeFile.h"
 #include "textures/formats/AtlasDescription.h"
 #include "engine/Hash.h"
 #include "engine/SafePath.h"
@@ -37,9 +37,10 @@ const std::string& kPatchDataList = RMSGlobal::PATCHDATA_LIST_FILE;
 const std::string& kPackIndexMember = RMSGlobal::RESOURCES_LIST_FILENAME;
 
 std::vector<std::uint8_t> ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::error_code error;
+  auto bytes = engine::WholeFile::TryRead(path, engine::WholeFile::kNoLimit, error);
+  if (!bytes) throw std::runtime_error("cannot read " + path.string());
+  return std::move(*bytes);
 }
 
 std::string AsText(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }

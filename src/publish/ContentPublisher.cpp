@@ -4,15 +4,14 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <map>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 
 #include "compression/ByteSink.h"
 #include "compression/LZ4StreamWriter.h"
+#include "engine/WholeFile.h"
 #include "publish/BundlePublisher.h"
 #include "publish/StagedFolder.h"
 #include "download/ProjectSetting.h"
@@ -32,11 +31,10 @@ const std::string kScriptList = "LuaScripts.dat";
 const std::string& kPackedFolder = RMSGlobal::RESOURCES_PACKED_PATH;
 
 std::string ReadBytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + path.string());
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
+  std::error_code error;
+  auto text = engine::WholeFile::TryReadText(path, engine::WholeFile::kNoLimit, error);
+  if (!text) throw std::runtime_error("cannot read " + path.string());
+  return std::move(*text);
 }
 
 std::string Md5Text(const std::string& bytes) { return engine::Hash::ToHex(engine::Hash::MD5(bytes), true); }

@@ -5,15 +5,14 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
-#include <mutex>
 #include <stdexcept>
 #include <string_view>
 
+#include "engine/WholeFile.h"
 #include "publish/CryptUtils.h"
+#include "engine/CurlGlobal.h"
 #include "engine/Debug.h"
 #include "engine/FileError.h"
 
@@ -21,13 +20,6 @@ namespace qz {
 namespace {
 
 constexpr long kLongOperationTimeoutMs = 60000;
-
-void InitialiseCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] {
-    if (curl_global_init(CURL_GLOBAL_DEFAULT) != CURLE_OK) throw std::runtime_error("libcurl: global init failed");
-  });
-}
 
 // "dir/sub/name" -> {"dir/sub/", "name"}; no "/" -> {"", whole}.
 std::pair<std::string, std::string> SplitAtLastSlash(const std::string& path) {
@@ -69,11 +61,10 @@ bool AnyLastWordIs(const std::vector<std::string>& lines, std::string_view word)
 }
 
 std::vector<std::uint8_t> ReadLocalFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("FTP: cannot read local file " + path + ": " + engine::FileError::Reason(errno));
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw std::runtime_error("FTP: cannot read local file " + path);
-  return bytes;
+  std::error_code error;
+  auto bytes = engine::WholeFile::TryRead(path, engine::WholeFile::kNoLimit, error);
+  if (!bytes) throw std::runtime_error("FTP: cannot read local file " + path + ": " + engine::FileError::Reason(error.value()));
+  return std::move(*bytes);
 }
 
 struct FileCloser {
@@ -86,7 +77,7 @@ using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
 // One libcurl request with the account's login.
 struct FTP::Transfer {
   Transfer(const Account& account, std::string targetUrl) : url(std::move(targetUrl)) {
-    InitialiseCurlOnce();
+    engine::CurlGlobal::Initialize();
     handle.reset(curl_easy_init());
     if (!handle) throw std::runtime_error("libcurl: cannot create a transfer for " + url);
     Set(CURLOPT_URL, url.c_str());

@@ -2,8 +2,6 @@
 // the immediate loader, the release of bundles by lock name, the data and
 // audio callbacks and the bulk load.
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
 #include "compression/MemoryStream.h"
@@ -19,6 +17,7 @@
 #include "engine/TextAsset.h"
 #include "engine/Texture2D.h"
 #include "engine/WebRequest.h"
+#include "engine/WholeFile.h"
 #include "resources/BinaryReader.h"
 #include "resources/QZResourceManager.h"
 #include "tasks/Coroutines.h"
@@ -315,10 +314,10 @@ void QZResourceManager::Unload(const std::string& lockName) { instance()->unload
 void QZResourceManager::LoadResourcePackedData(const std::string& assetName, DataCallback callback) {
   const auto path = engine::SafePath::Join(engine::Application::persistentDataPath(), assetName);
   if (!callback) return;
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw std::runtime_error("FileStream Read " + path.string() + " Fail !! cannot open the file");
-  auto reader = ReaderOver(std::vector<std::uint8_t>((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()),
-                           path.string());
+  std::error_code error;
+  auto bytes = engine::WholeFile::TryRead(path, engine::WholeFile::kNoLimit, error);
+  if (!bytes) throw std::runtime_error("FileStream Read " + path.string() + " Fail !! cannot open the file");
+  auto reader = ReaderOver(std::move(*bytes), path.string());
   engine::Debug::Log("FileStream Read " + path.string() + " !!");
   try {
     callback(reader);

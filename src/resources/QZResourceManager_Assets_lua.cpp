@@ -10,6 +10,7 @@
 #include "lua/binding/Binding.h"
 #include "resources/BinaryReader.h"
 #include "resources/QZResourceManager.h"
+#include "resources/ResourceBindings.h"
 
 namespace qz {
 namespace {

@@ -5,6 +5,7 @@
 
 #include "lua/binding/Binding.h"
 #include "resources/QZResourceManager.h"
+#include "resources/ResourceBindings.h"
 
 namespace qz {
 

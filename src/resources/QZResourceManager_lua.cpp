@@ -1,7 +1,6 @@
-// What scripts see of the resource manager (the global QZResourceManager)
-// and of the engine widgets its screen references point to.
-#include <typeindex>
-
+// What scripts see of the resource manager (the global QZResourceManager).
+// Its screen references point to engine widgets, which the engine's UI
+// registration (engine/ui/EngineUIBindings.h) makes scripts see.
 #include "engine/GameObject.h"
 #include "engine/Texture2D.h"
 #include "engine/ui/EventTrigger.h"
@@ -11,39 +10,13 @@
 #include "engine/ui/Text.h"
 #include "lua/binding/Binding.h"
 #include "resources/QZResourceManager.h"
+#include "resources/ResourceBindings.h"
 
 namespace qz {
 namespace {
 
 using RM = QZResourceManager;
 using Bytes = std::vector<std::uint8_t>;
-
-template <class T, class Base>
-bool Missing(BindingRegistry& registry) {
-  return registry.Find(typeid(T)) == nullptr;
-}
-
-// The widget classes the screen references point to, unless the engine's own
-// registration has made them already.
-void RegisterScreenWidgets(BindingRegistry& registry) {
-  using namespace engine::ui;
-  if (Missing<Graphic, engine::Behaviour>(registry))
-    registry.Class<Graphic, engine::Behaviour>("Engine.UI.Graphic")
-        .PlainProperty("raycastTarget", &Graphic::raycastTarget, &Graphic::set_raycastTarget);
-  if (Missing<Text, Graphic>(registry))
-    registry.Class<Text, Graphic>("Engine.UI.Text")
-        .Property("text", [](const Text& t) { return t.text(); }, [](Text& t, std::string text) { t.set_text(std::move(text)); })
-        .PlainProperty("fontSize", &Text::fontSize, &Text::set_fontSize);
-  if (Missing<Image, Graphic>(registry)) registry.Class<Image, Graphic>("Engine.UI.Image");
-  if (Missing<RawImage, Graphic>(registry)) registry.Class<RawImage, Graphic>("Engine.UI.RawImage");
-  if (Missing<Slider, engine::Behaviour>(registry))
-    registry.Class<Slider, engine::Behaviour>("Engine.UI.Slider")
-        .PlainProperty("value", &Slider::value, &Slider::set_value)
-        .PlainProperty("minValue", &Slider::minValue)
-        .PlainProperty("maxValue", &Slider::maxValue);
-  if (Missing<EventTrigger, engine::Behaviour>(registry))
-    registry.Class<EventTrigger, engine::Behaviour>("Engine.UI.EventTrigger");
-}
 
 // A screen field: held weakly, so a destroyed object reads as nil.
 template <class C, class T>
@@ -54,13 +27,7 @@ void ScreenField(C& builder, const std::string& name, engine::Ref<T> RM::*field)
 
 }  // namespace
 
-// Asset loading and bundle list members, from QZResourceManager_Assets_lua.cpp.
-void AddAssetBundleBindings(BindingRegistry& registry, ClassBuilder<QZResourceManager>& builder);
-// Data and picture pack update members, from QZResourceManager_Packs_lua.cpp.
-void AddPackUpdateBindings(ClassBuilder<QZResourceManager>& builder);
-
 void RegisterResourceManagerBindings(BindingRegistry& registry) {
-  RegisterScreenWidgets(registry);
   auto rm = registry.Class<RM, engine::Behaviour>("QZResourceManager");
   ScreenField(rm, "uiResource", &RM::uiResource);
   ScreenField(rm, "text_Content", &RM::text_Content);

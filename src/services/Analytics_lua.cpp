@@ -2,6 +2,7 @@
 // event record.
 #include "lua/binding/Binding.h"
 #include "services/Analytics.h"
+#include "services/ServiceBindings.h"
 
 namespace qz {
 namespace {

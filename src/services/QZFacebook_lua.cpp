@@ -1,6 +1,7 @@
 // What scripts see of the sign-in bridges.
 #include "lua/binding/Binding.h"
 #include "services/QZFacebook.h"
+#include "services/ServiceBindings.h"
 
 namespace qz {
 

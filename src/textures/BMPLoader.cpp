@@ -3,12 +3,11 @@
 #include <array>
 #include <bit>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
 #include "engine/Debug.h"
 #include "engine/Texture2D.h"
+#include "engine/WholeFile.h"
 
 namespace qz {
 namespace {
@@ -318,13 +317,13 @@ std::shared_ptr<BMPImage> BMPLoader::LoadBMP(std::span<const std::uint8_t> bytes
 }
 
 std::shared_ptr<BMPImage> BMPLoader::LoadBMP(const std::filesystem::path& fileName) const {
-  std::ifstream file(fileName, std::ios::binary);
-  if (!file) {
+  std::error_code error;
+  auto bytes = engine::WholeFile::TryRead(fileName, engine::WholeFile::kNoLimit, error);
+  if (!bytes) {
     engine::Debug::LogError("Cannot open BMP file " + fileName.string());
     return nullptr;
   }
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  return LoadBMP(bytes);
+  return LoadBMP(*bytes);
 }
 
 std::shared_ptr<SimpleBmpData> BMPLoader::LoadSimpleBmpData(std::span<const std::uint8_t> bytes) const {

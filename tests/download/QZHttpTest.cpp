@@ -2,15 +2,12 @@
 
 #include <string>
 
+#include "download/DownloadBindings.h"
 #include "download/QZHttp.h"
 #include "lua/binding/LuaError.h"
 #include "lua/binding/LuaHeaders.h"
 #include "lua/binding/LuaState.h"
 #include "support/LoopbackServer.h"
-
-namespace qz {
-void RegisterQZHttpBindings(BindingRegistry& registry);
-}
 
 namespace {
 
@@ -65,6 +62,60 @@ TEST_F(QZHttpTest, GetDecodesTheBodyByItsByteOrderMark) {
     SCOPED_TRACE(c.what);
     body_ = c.body;
     EXPECT_EQ(QZHttp::Get(server_.Url("/body")), c.text);
+  }
+}
+
+// Malformed text in either direction: each bad unit becomes one replacement
+// character, and the rest of the text survives.
+TEST(QZHttpTextTest, BodiesDecodeWithOneReplacementPerBadUnit) {
+  const std::string bad = "\xEF\xBF\xBD";
+  struct Case {
+    const char* what;
+    std::string body;
+    std::string text;
+  } cases[] = {
+      {"UTF-16 LE lone high surrogate", std::string("\xFF\xFE\x3D\xD8" "A\0", 6), bad + "A"},
+      {"UTF-16 LE lone low surrogate", std::string("\xFF\xFE\x00\xDE" "A\0", 6), bad + "A"},
+      {"UTF-16 LE high surrogate at the end", std::string("\xFF\xFE" "A\0\x3D\xD8", 6), "A" + bad},
+      {"UTF-16 LE high surrogate and an odd byte", std::string("\xFF\xFE\x3D\xD8" "A", 5), bad + bad},
+      {"UTF-16 BE surrogate pair", std::string("\xFE\xFF\xD8\x3D\xDE\x00", 6), "😀"},
+      {"UTF-16 BE odd length", std::string("\xFE\xFF\0A\0", 5), "A" + bad},
+      {"UTF-16 noncharacter kept", std::string("\xFF\xFE\xFF\xFF", 4), "\xEF\xBF\xBF"},
+      {"UTF-16 inner mark kept", std::string("\xFF\xFE\xFF\xFE" "A\0", 6), "\xEF\xBB\xBF" "A"},
+      {"UTF-16 LE NUL first reads as the UTF-32 mark", std::string("\xFF\xFE\0\0" "A\0", 6), bad},
+      {"UTF-32 BE", std::string("\0\0\xFE\xFF\0\x01\xF6\x00", 8), "😀"},
+      {"UTF-32 LE beyond Unicode", std::string("\xFF\xFE\0\0\0\0\x11\0" "A\0\0\0", 12), bad + "A"},
+      {"UTF-32 LE surrogate", std::string("\xFF\xFE\0\0\0\xD8\0\0", 8), bad},
+      {"UTF-32 LE three bytes left", std::string("\xFF\xFE\0\0" "A\0\0\0" "B\0\0", 11), "A" + bad},
+      {"UTF-32 LE NUL", std::string("\xFF\xFE\0\0\0\0\0\0", 8), std::string(1, '\0')},
+      {"UTF-8 without a mark passes unchanged", "\xC3(\x80", "\xC3(\x80"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(QZHttp::DecodeBody(std::span(reinterpret_cast<const std::uint8_t*>(c.body.data()), c.body.size())), c.text);
+  }
+}
+
+TEST(QZHttpTextTest, AsciiHasOneQuestionMarkPerCharacterOrStrayByte) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string ascii;
+  } cases[] = {
+      {"ASCII and NUL pass", std::string("a\0b~", 4), std::string("a\0b~", 4)},
+      {"two and four byte characters", "é😀k", "??k"},
+      {"truncated sequence at the end", "a\xE2\x82", "a??"},
+      {"stray continuation byte", "\x80" "A", "?A"},
+      {"lead byte without its continuation", "\xE2" "A", "?A"},
+      {"overlong form", "\xC0\x80" "A", "?A"},
+      {"encoded surrogate", "\xED\xA0\x80", "?"},
+      {"beyond Unicode", "\xF5\x80\x80\x80", "?"},
+      {"lead bytes that start nothing", "\xF8\xFF", "??"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto bytes = QZHttp::ToAscii(c.text);
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), c.ascii);
   }
 }
 

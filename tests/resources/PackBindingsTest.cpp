@@ -7,10 +7,7 @@
 #include "lua/binding/Binding.h"
 #include "lua/binding/LuaError.h"
 #include "lua/binding/LuaState.h"
-
-namespace qz {
-void RegisterResourceManagerBindings(BindingRegistry& registry);
-}
+#include "resources/ResourceBindings.h"
 
 namespace {
 

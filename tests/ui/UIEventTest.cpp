@@ -10,13 +10,9 @@
 #include "lua/LuaManager.h"
 #include "lua/binding/Binding.h"
 #include "support/TestSupport.h"
+#include "ui/UIBindings.h"
 #include "ui/UIEvent.h"
 #include "ui/UISlider.h"
-
-namespace qz {
-void RegisterUILuaEventBindings(BindingRegistry& registry);
-void RegisterUISliderBindings(BindingRegistry& registry);
-}  // namespace qz
 
 namespace {
 

@@ -11,14 +11,9 @@
 #include "lua/binding/Binding.h"
 #include "engine/Prefab.h"
 #include "ui/QZParticleManager.h"
+#include "ui/UIBindings.h"
 #include "ui/UIRawImage.h"
 #include "ui/UIScrollContent.h"
-
-namespace qz {
-void RegisterUIScrollContentBindings(BindingRegistry& registry);
-void RegisterUIRawImageBindings(BindingRegistry& registry);
-void RegisterQZParticleManagerBindings(BindingRegistry& registry);
-}  // namespace qz
 
 namespace {
 

@@ -15,12 +15,9 @@
 #include "support/TestSupport.h"
 #include "textures/QZAtlasManager.h"
 #include "ui/StringExtensionMethods.h"
+#include "ui/UIBindings.h"
 #include "ui/UIGifImage.h"
 #include "ui/UIText.h"
-
-namespace qz {
-void RegisterUITextBindings(BindingRegistry& registry);
-}
 
 namespace {
 

@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <charconv>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <set>
@@ -17,6 +16,7 @@
 #include "engine/FileError.h"
 #include "engine/ImageCodec.h"
 #include "engine/Texture2D.h"
+#include "engine/WholeFile.h"
 #include "sprites/JmaIndex.h"
 #include "sprites/Jmp.h"
 #include "sprites/JmpAtlasMaker.h"
@@ -66,12 +66,11 @@ const char* const kUsage =
 constexpr std::size_t kMaxInputBytes = std::size_t{1} << 31;
 
 std::vector<std::uint8_t> ReadWhole(const fs::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) throw std::runtime_error("cannot read " + engine::FileError::Describe(errno, path));
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
-  if (stream.bad()) throw std::runtime_error("cannot read " + engine::FileError::Describe(errno, path));
-  if (bytes.size() >= kMaxInputBytes) throw std::runtime_error(path.string() + ": larger than 2 GiB");
-  return bytes;
+  std::error_code error;
+  auto bytes = engine::WholeFile::TryRead(path, kMaxInputBytes - 1, error);
+  if (error == std::errc::file_too_large) throw std::runtime_error(path.string() + ": larger than 2 GiB");
+  if (!bytes) throw std::runtime_error("cannot read " + engine::FileError::Describe(error.value(), path));
+  return std::move(*bytes);
 }
 
 void WriteFiles(const std::vector<std::pair<fs::path, std::vector<std::uint8_t>>>& files) {

@@ -2,6 +2,7 @@
 // class Tweens, tweens (Tween) and sequences (Sequence), the shortcuts on
 // transforms, UI rectangles and graphics, and the enumerations.
 #include "engine/Transform.h"
+#include "engine/tween/TweenBindings.h"
 #include "engine/tween/TweenShortcuts.h"
 #include "engine/tween/Tweens.h"
 #include "engine/ui/Graphic.h"

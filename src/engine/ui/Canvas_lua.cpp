@@ -1,5 +1,6 @@
 // Canvases, canvas groups and the event system for scripts.
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EngineUIBindings.h"
 #include "engine/ui/EventSystem.h"
 #include "lua/binding/Binding.h"
 #include "lua/binding/ComponentTypes.h"

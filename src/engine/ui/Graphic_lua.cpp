@@ -2,6 +2,7 @@
 #include "engine/Sprite.h"
 #include "engine/Texture2D.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/EngineUIBindings.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Mask.h"

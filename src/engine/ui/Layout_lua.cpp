@@ -1,5 +1,6 @@
 // Layout groups, layout elements and the content-size fitter for scripts.
 #include "engine/ui/ContentSizeFitter.h"
+#include "engine/ui/EngineUIBindings.h"
 #include "engine/ui/GridLayoutGroup.h"
 #include "engine/ui/HorizontalOrVerticalLayoutGroup.h"
 #include "engine/ui/LayoutElement.h"

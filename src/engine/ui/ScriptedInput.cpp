@@ -1,11 +1,11 @@
 #include "engine/ui/ScriptedInput.h"
 
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/WholeFile.h"
 #include "engine/ui/EventSystem.h"
 
 namespace engine::ui {
@@ -76,15 +76,11 @@ std::vector<InputEvent> ScriptedInput::Parse(std::string_view lines, std::string
 }
 
 std::vector<InputEvent> ScriptedInput::LoadFile(const std::filesystem::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) throw std::runtime_error("input file " + path.string() + " cannot be read");
-  std::string content;
-  char buffer[65536];
-  while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
-    content.append(buffer, static_cast<std::size_t>(file.gcount()));
-    if (content.size() > kMaxFileBytes) throw std::runtime_error("input file " + path.string() + " is too large");
-  }
-  return Parse(content, path.string());
+  std::error_code error;
+  std::optional<std::string> content = WholeFile::TryReadText(path, kMaxFileBytes, error);
+  if (error == std::errc::file_too_large) throw std::runtime_error("input file " + path.string() + " is too large");
+  if (!content) throw std::runtime_error("input file " + path.string() + " cannot be read");
+  return Parse(*content, path.string());
 }
 
 void ScriptedInput::Feed(const std::vector<InputEvent>& events) {

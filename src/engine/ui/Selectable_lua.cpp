@@ -2,6 +2,7 @@
 // view for scripts. Listeners are Lua functions.
 #include "engine/GameObject.h"
 #include "engine/ui/Button.h"
+#include "engine/ui/EngineUIBindings.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/Dropdown.h"

@@ -1,4 +1,5 @@
 // Texts and fonts for scripts.
+#include "engine/ui/EngineUIBindings.h"
 #include "engine/ui/Font.h"
 #include "engine/ui/Text.h"
 #include "lua/binding/Binding.h"

@@ -3,16 +3,10 @@
 // the *_lua.cpp files beside their classes. Vector- and colour-typed
 // members wait for the binding of those value types.
 #include "engine/Transform.h"
-#include "lua/LuaBindings.h"
+#include "engine/ui/EngineUIBindings.h"
 #include "lua/binding/Binding.h"
 
 namespace qz {
-
-void RegisterGraphicBindings(BindingRegistry& registry);
-void RegisterTextBindings(BindingRegistry& registry);
-void RegisterCanvasBindings(BindingRegistry& registry);
-void RegisterLayoutBindings(BindingRegistry& registry);
-void RegisterSelectableBindings(BindingRegistry& registry);
 
 void RegisterEngineUIBindings(BindingRegistry& registry) {
   registry.Class<engine::RectTransform, engine::Transform>("Engine.RectTransform")

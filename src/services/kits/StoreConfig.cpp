@@ -1,7 +1,6 @@
+#include "engine/WholeFile.h"
 #include "services/kits/StoreConfig.h"
 
-#include <fstream>
-#include <sstream>
 
 namespace qz::kits {
 namespace {
@@ -55,12 +54,11 @@ StoreConfig StoreConfig::Parse(const nlohmann::json& json) {
 }
 
 StoreConfig StoreConfig::Load(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw StoreConfigError("cannot read the store file " + file.string());
-  std::ostringstream text;
-  text << in.rdbuf();
+  std::error_code error;
+  std::optional<std::string> text = engine::WholeFile::TryReadText(file, engine::WholeFile::kNoLimit, error);
+  if (!text) throw StoreConfigError("cannot read the store file " + file.string());
   try {
-    return Parse(nlohmann::json::parse(text.str()));
+    return Parse(nlohmann::json::parse(*text));
   } catch (const nlohmann::json::parse_error& failure) {
     throw StoreConfigError("store file " + file.string() + " is not JSON: " + failure.what());
   } catch (const StoreConfigError& failure) {

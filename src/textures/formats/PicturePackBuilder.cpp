@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fstream>
 #include <iterator>
 #include <stdexcept>
 
@@ -10,6 +9,7 @@
 
 #include "engine/FileError.h"
 #include "engine/ImageCodec.h"
+#include "engine/WholeFile.h"
 #include "textures/formats/PictureCodec.h"
 #include "textures/formats/PicturePack.h"
 
@@ -19,9 +19,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<std::uint8_t> ReadWhole(const fs::path& path) {
-  std::ifstream stream(path, std::ios::binary);
-  if (!stream) throw std::runtime_error("cannot read " + engine::FileError::Describe(errno, path));
-  return {std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>()};
+  return engine::WholeFile::Read(path);
 }
 
 std::vector<fs::path> SortedEntries(const fs::path& folder) {
