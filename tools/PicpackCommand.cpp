@@ -10,12 +10,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include "HelperProgram.h"
 #include "ToolFiles.h"
 #include "compression/ByteSink.h"
 #include "engine/CommandLine.h"
 #include "engine/FileError.h"
-#include "engine/ImageCodec.h"
-#include "engine/SafePath.h"
 #include "engine/WholeFile.h"
 #include "textures/formats/PictureCodec.h"
 #include "textures/formats/PicturePack.h"
@@ -39,29 +38,19 @@ const char* const kUsage =
     "         pictures with alpha).\n"
     "list     prints one line per entry: name format width height position size\n"
     "         (the format by its engine name; --json: a JSON array).\n"
-    "extract  writes each picture as DIR/NAME.png, decoded on the CPU; a format it\n"
-    "         cannot decode is reported and skipped, and the exit status is then 1.\n"
+    "extract  writes each picture as DIR/NAME.png, decoded through the renderer on\n"
+    "         an offscreen OpenGL ES context (in the helper program qzpack-render), so\n"
+    "         every format the context can sample is extracted; a format it cannot\n"
+    "         sample is reported and skipped, and the exit status is then 1.\n"
     "\n"
     "A pack whose index is cut short, whose record lies outside the file or is\n"
     "shorter than its format needs is refused with one line naming the pack and\n"
     "the entry. Output files are written under a temporary name and renamed when\n"
     "complete, so a failure leaves nothing behind.";
 
-struct CheckedEntry {
-  qz::PicturePackEntry entry;
-  qz::PictureRecord record;
-};
-
-// Every entry with its record, checked before anything is printed or written.
-std::vector<CheckedEntry> ReadPack(const fs::path& pack) {
-  const auto bytes = engine::WholeFile::Read(pack);
-  std::vector<CheckedEntry> entries;
-  for (auto& entry : qz::PicturePack::ParseIndex(bytes, pack.string())) {
-    auto record = qz::PicturePack::ParseRecord(bytes, entry, pack.string());
-    qz::PicturePack::CheckRecordSize(record, entry, pack.string());
-    entries.push_back({std::move(entry), std::move(record)});
-  }
-  return entries;
+// Every entry with its record, checked before anything is printed.
+std::vector<qz::PicturePackPicture> ReadPack(const fs::path& pack) {
+  return qz::PicturePack::ParsePictures(engine::WholeFile::Read(pack), pack.string());
 }
 
 std::string FormatName(int code) {
@@ -111,34 +100,6 @@ int List(const engine::ArgParser& args) {
   return 0;
 }
 
-int Extract(const engine::ArgParser& args) {
-  args.ExpectPositional(2, 2, kUsage);
-  const fs::path pack = args.Positional()[0];
-  const fs::path folder = args.Positional()[1];
-  const auto entries = ReadPack(pack);
-  for (const auto& [entry, record] : entries) {
-    if (entry.name.empty() || !engine::SafePath::IsSafeRelative(entry.name) ||
-        entry.name.find('/') != std::string::npos)
-      throw std::runtime_error(pack.string() + ": entry " + entry.name + ": name cannot be a file name");
-  }
-  int extracted = 0;
-  int skipped = 0;
-  for (const auto& [entry, record] : entries) {
-    auto picture = qz::PictureCodec::Decode(record);
-    if (!picture) {
-      std::cerr << pack.string() << ": entry " << entry.name << ": format " << FormatName(record.formatCode)
-                << " cannot be decoded here; skipped\n";
-      ++skipped;
-      continue;
-    }
-    WriteFile(folder / (entry.name + ".png"), engine::ImageCodec::EncodePng(qz::PictureCodec::ToImage(*picture)));
-    ++extracted;
-  }
-  std::cout << "Extracted " << extracted << " of " << entries.size() << " pictures of " << pack.string() << " into "
-            << folder.string() << "\n";
-  return skipped == 0 ? 0 : 1;
-}
-
 int Run(const std::vector<std::string>& rawArgs) {
   if (rawArgs.empty()) throw engine::UsageError(kUsage);
   if (std::find(rawArgs.begin(), rawArgs.end(), "--help") != rawArgs.end() || rawArgs.front() == "-h") {
@@ -149,7 +110,8 @@ int Run(const std::vector<std::string>& rawArgs) {
   const std::vector<std::string> rest(rawArgs.begin() + 1, rawArgs.end());
   if (action == "create") return Create(engine::ArgParser(rest, {"format"}, {}));
   if (action == "list") return List(engine::ArgParser(rest, {}, {"json"}));
-  if (action == "extract") return Extract(engine::ArgParser(rest, {}, {}));
+  // Decoding through the renderer needs GL, which qzpack does not link.
+  if (action == "extract") qzpack::RunInHelper("qzpack-render", "picpack", rawArgs);
   throw engine::UsageError("unknown picpack action '" + action + "'\n" + kUsage);
 }
 

@@ -25,9 +25,15 @@ using AssetArgs = std::vector<LuaValue>;
 using QZResourceLoadCallback =
     std::function<void(const std::string& assetName, std::shared_ptr<engine::Object> asset, const AssetArgs& args)>;
 
+// What a queued load does with a handler when it ends without an asset (not
+// found in any bundle nor among the built-in resources, or its bundle could
+// not be obtained): drop it uncalled, or call it once with no asset.
+enum class WhenAssetMissing : std::uint8_t { DropHandler, CallWithNone };
+
 struct AssetRequestHandler {
   QZResourceLoadCallback handler;
   AssetArgs args;
+  WhenAssetMissing whenMissing = WhenAssetMissing::DropHandler;
 };
 
 // One asset name being loaded, or one bundle in use.

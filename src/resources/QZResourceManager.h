@@ -231,7 +231,7 @@ class QZResourceManager final : public engine::Behaviour {
   static std::shared_ptr<engine::AudioClip> ResourceLoadAudioClip(const std::string& path);
   // Queued loads: return at once; callbacks come in a later frame.
   static void Load(const std::string& assetName, const std::string& lockName, QZResourceLoadCallback callback,
-                   AssetArgs args = {});
+                   AssetArgs args = {}, WhenAssetMissing whenMissing = WhenAssetMissing::DropHandler);
   static void LoadData(const std::string& assetName, const std::string& lockName, DataCallback luaFunction);
   static void LoadAudio(const std::string& assetName, AudioCallback luaFunction);
   // Immediate loads: the callback runs before the call returns.

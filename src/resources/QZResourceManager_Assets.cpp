@@ -39,10 +39,13 @@ void CallGuarded(const QZResourceLoadCallback& callback, const std::string& asse
   }
 }
 
+// Without an asset only the handlers that asked to hear of it are called.
 void Deliver(const AssetRequestInfo& entry, const std::string& assetName, const std::shared_ptr<engine::Object>& asset) {
-  if (entry.handlers.empty() || !asset) return;
-  for (const AssetRequestHandler& handler : entry.handlers)
-    if (handler.handler) CallGuarded(handler.handler, assetName, asset, handler.args);
+  for (const AssetRequestHandler& handler : entry.handlers) {
+    if (!handler.handler) continue;
+    if (asset || handler.whenMissing == WhenAssetMissing::CallWithNone)
+      CallGuarded(handler.handler, assetName, asset, handler.args);
+  }
 }
 
 // The bundle that holds the name: by asset key, else by bundle name.
@@ -80,10 +83,10 @@ QZResourceLoadCallback AudioDelivery(RM::AudioCallback luaFunction) {
 }
 
 void LoadAsset(const std::string& assetName, const std::string& lockName, QZResourceLoadCallback callback,
-               AssetArgs args) {
+               AssetArgs args, WhenAssetMissing whenMissing = WhenAssetMissing::DropHandler) {
   if (assetName.empty()) return;
   auto entry = RM::instance()->assetRequests.FindOrAdd(assetName, lockName);
-  entry->handlers.push_back({std::move(callback), std::move(args)});
+  entry->handlers.push_back({std::move(callback), std::move(args), whenMissing});
 }
 
 // Bundles whose dependencies are being loaded, outermost first: a list that
@@ -243,8 +246,8 @@ std::shared_ptr<engine::AudioClip> QZResourceManager::ResourceLoadAudioClip(cons
 }
 
 void QZResourceManager::Load(const std::string& assetName, const std::string& lockName,
-                             QZResourceLoadCallback callback, AssetArgs args) {
-  LoadAsset(assetName, lockName, std::move(callback), std::move(args));
+                             QZResourceLoadCallback callback, AssetArgs args, WhenAssetMissing whenMissing) {
+  LoadAsset(assetName, lockName, std::move(callback), std::move(args), whenMissing);
 }
 
 void QZResourceManager::LoadData(const std::string& assetName, const std::string& lockName, DataCallback luaFunction) {
@@ -348,10 +351,7 @@ void QZResourceManager::Update() {
         case ELoadState::NotFound: {
           assetRequests.Remove(name);
           auto asset = ResourcesLoad(name);
-          if (!asset) {
-            engine::Debug::LogError("Load \"" + name + "\" Fail !! Asset Not Found In Bundle.");
-            break;
-          }
+          if (!asset) engine::Debug::LogError("Load \"" + name + "\" Fail !! Asset Not Found In Bundle.");
           Deliver(*entry, name, asset);
           break;
         }

@@ -19,7 +19,8 @@ void QZAtlasManager::RegisterAssetType() {
 void QZAtlasManager::Initialize() {
   RegisterAssetType();
   initialized = false;
-  QZResourceManager::Load(kAssetName, kLockName, LoadAtlasCallback, {});
+  // A missing asset still ends the load: initialized with an empty table.
+  QZResourceManager::Load(kAssetName, kLockName, LoadAtlasCallback, {}, WhenAssetMissing::CallWithNone);
 }
 
 void QZAtlasManager::LoadAtlasCallback(const std::string&, std::shared_ptr<engine::Object> asset, const AssetArgs&) {

@@ -116,6 +116,42 @@ TEST_F(AssetsQueueTest, NamesOutsideTheBundlesComeFromTheBuiltInResources) {
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "Load \"Nowhere\" Fail !! Asset Not Found In Bundle."));
 }
 
+// A load that ends without an asset drops its handlers uncalled, except those
+// that asked to be called with none; both kinds share one request here.
+struct MissingAssetCase {
+  const char* what;
+  const char* assetName;
+  const char* logged;
+};
+
+class AssetsQueueMissing : public AssetsQueueTest, public ::testing::WithParamInterface<MissingAssetCase> {};
+
+TEST_P(AssetsQueueMissing, CallsWithNoneOnlyTheHandlersThatAskedForIt) {
+  DeviceBundle("ui", {"logo"});
+  manager().assets.emplace("ghost", manager().assets.at("logo"));  // listed, but not in the bundle
+  const auto broken = data_ / "broken.unity3d";
+  testsupport::WriteFile(broken, "not a bundle");
+  manager().bundleContainer.AddAssetsInfo("broken", InfoOf("broken", broken, {"torn"}));
+  manager().assets.emplace("torn", InfoOf("broken", broken, {"torn"}));
+
+  const std::string name = GetParam().assetName;
+  std::vector<std::string> dropped, told;
+  testsupport::LogCapture log;
+  RM::Load(name, "", Note(dropped), {qz::LuaValue(1)});
+  RM::Load(name, "", Note(told), {qz::LuaValue(2)}, qz::WhenAssetMissing::CallWithNone);
+  ASSERT_TRUE(loop_.StepUntil([&] { return manager().assetRequests.empty(); }));
+  EXPECT_TRUE(dropped.empty());
+  EXPECT_EQ(told, std::vector<std::string>{name + ":?:2"});
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, GetParam().logged)) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, AssetsQueueMissing,
+    ::testing::Values(MissingAssetCase{"in no bundle", "Nowhere", "Load \"Nowhere\" Fail !! Asset Not Found In Bundle."},
+                      MissingAssetCase{"not in its bundle", "ghost", "Load \"ghost\" Fail !! Asset Not Found In Bundle."},
+                      MissingAssetCase{"bundle unreadable", "torn", "Load \"torn\" Fail !! UnityWebRequest Error"}),
+    [](const auto& info) { return testsupport::CaseName(info.param.what); });
+
 TEST_F(AssetsQueueTest, AFailingHandlerIsLoggedAndTheNextStillRuns) {
   DeviceBundle("ui", {"logo"});
   std::vector<std::string> calls;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/Resources.h"
 #include "engine/Sprite.h"
 #include "textures/TextureFixture.h"
 
@@ -78,6 +79,21 @@ TEST_F(QZAtlasManagerTest, InitializeLoadsTheAtlasAssetThroughTheRequestQueue) {
   EXPECT_EQ(ok->texture()->width(), 16);
   EXPECT_EQ(ok->border(), (engine::Vector4{1, 1, 1, 1}));
   EXPECT_EQ(AM::Get("Common", "no")->rect().x, 4);
+}
+
+TEST_F(QZAtlasManagerTest, AMissingAtlasAssetStillEndsTheLoadWithAnEmptyTable) {
+  auto earlier = std::make_shared<AM>();
+  earlier->Add("Common", NamedSprite(texture_, "icon", 0));
+  AM::LoadAtlasCallback("Atlas", earlier, {});
+  engine::Resources::Clear();  // nothing kept from another test's built-in folder
+  testsupport::LogCapture log;
+  AM::Initialize();  // no "Atlas" in any bundle nor among the built-in resources
+  EXPECT_FALSE(AM::initialized);
+  ASSERT_TRUE(loop_.StepUntil([] { return AM::initialized; }));
+  EXPECT_FALSE(AM::instance);
+  EXPECT_TRUE(AM::spriteTable.empty());
+  EXPECT_FALSE(AM::Get("Common", "icon"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "Load \"Atlas\" Fail !! Asset Not Found In Bundle."));
 }
 
 TEST_F(QZAtlasManagerTest, AnAssetWhoseSpritesLeaveTheirTextureIsRefused) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,9 @@
 #include "engine/GameObject.h"
 #include "engine/Sprite.h"
 #include "engine/Texture2D.h"
+#include "engine/render/GLTextureFormat.h"
+#include "engine/render/GraphicsCaps.h"
+#include "engine/render/HeadlessContext.h"
 #include "engine/ui/RawImage.h"
 #include "support/TestSupport.h"
 #include "textures/QZAtlasManager.h"
@@ -247,14 +251,69 @@ INSTANTIATE_TEST_SUITE_P(
                       BadPackCase{"short record", [](Bytes& p) { PutI32(p, 2 + 28, 100); }, "needs"},
                       BadPackCase{"no header", [](Bytes& p) { PutI32(p, 2 + 28, 6); }, "shorter than its 10-byte header"}));
 
-TEST_F(PicpackCommandTest, ExtractSkipsWhatItCannotDecodeAndSaysSo) {
-  qz::PictureRecord dxt{static_cast<int>(engine::TextureFormat::DXT1), 4, 4, Bytes(8, 0)};
-  qz::PictureRecord rgb{static_cast<int>(engine::TextureFormat::RGB24), 1, 1, Bytes{1, 2, 3}};
-  WriteBytes(dir_.path() / "mixed.jmg", qz::PicturePack::Write({{"block.dds", dxt}, {"dot.png", rgb}}));
-  EXPECT_EQ(Run("picpack extract mixed.jmg out"), 1);
-  EXPECT_NE(err_.find("mixed.jmg: entry block: format DXT1 cannot be decoded here; skipped"), std::string::npos) << err_;
-  EXPECT_TRUE(fs::exists(dir_.path() / "out" / "dot.png"));
-  EXPECT_FALSE(fs::exists(dir_.path() / "out" / "block.png"));
+// Whether the graphics context that extract draws with can sample a format.
+bool ContextSamples(engine::TextureFormat format) {
+  static engine::render::HeadlessContext context;
+  context.MakeCurrent();
+  return engine::render::GLTextureFormat::For(format, engine::render::GraphicsCaps::Query()).CanShow();
+}
+
+using PixelAt = std::array<std::uint8_t, 4> (*)(int x, int y);  // y from the top of the picture
+
+// 4 x 4 blocks of known colours, hand-built in formats picpack create does
+// not write. Block rows count from the texture's row 0, the picture's bottom.
+struct BlockCase {
+  const char* fileName;
+  engine::TextureFormat format;
+  Bytes block;
+  PixelAt expected;
+};
+
+const BlockCase kBlocks[] = {
+    // DXT1: colour 0 red, colour 1 blue (RGB565); rows take colour 0, 1, 0, 1.
+    {"stripes.dds", engine::TextureFormat::DXT1, {0x00, 0xF8, 0x1F, 0x00, 0x00, 0x55, 0x00, 0x55},
+     [](int, int y) { return y % 2 == 0 ? std::array<std::uint8_t, 4>{0, 0, 255, 255}
+                                        : std::array<std::uint8_t, 4>{255, 0, 0, 255}; }},
+    // ETC2 RGB, individual mode: left half base red, right half base blue (4-bit
+    // bases 15 and 0), codeword table 0, every pixel's modifier +2 (clamped).
+    {"halves.ktx", engine::TextureFormat::ETC2_RGB, {0xF0, 0x00, 0x0F, 0x00, 0, 0, 0, 0},
+     [](int x, int) { return x < 2 ? std::array<std::uint8_t, 4>{255, 2, 2, 255}
+                                   : std::array<std::uint8_t, 4>{2, 2, 255, 255}; }},
+};
+
+TEST_F(PicpackCommandTest, ExtractDecodesFormatsTheCreatorDoesNotWriteThroughTheRenderer) {
+  std::vector<qz::PicturePack::Input> inputs;
+  for (const auto& c : kBlocks) inputs.push_back({c.fileName, {static_cast<int>(c.format), 4, 4, c.block}});
+  // Crunched data needs a decoder of its own, which no context has.
+  inputs.push_back({"crunched.crn", {static_cast<int>(engine::TextureFormat::DXT1Crunched), 4, 4, Bytes(12, 1)}});
+  WriteBytes(dir_.path() / "blocks.jmg", qz::PicturePack::Write(inputs));
+  EXPECT_EQ(Run("picpack extract blocks.jmg out"), 1);
+  EXPECT_NE(err_.find("blocks.jmg: entry crunched: format DXT1Crunched: this graphics context cannot sample "
+                      "DXT1Crunched textures; skipped"),
+            std::string::npos)
+      << err_;
+  EXPECT_FALSE(fs::exists(dir_.path() / "out" / "crunched.png"));
+
+  int skipped = 1;
+  for (const auto& c : kBlocks) {
+    const std::string name = fs::path(c.fileName).stem().string();
+    SCOPED_TRACE(name);
+    if (!ContextSamples(c.format)) {
+      ++skipped;
+      EXPECT_NE(err_.find("blocks.jmg: entry " + name + ": format "), std::string::npos) << err_;
+      EXPECT_FALSE(fs::exists(dir_.path() / "out" / (name + ".png")));
+      continue;
+    }
+    const Bytes pixels = MagickPixels("out/" + name + ".png");
+    ASSERT_EQ(pixels.size(), 4u * 4 * 4);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 4; ++x) {
+        const auto* at = pixels.data() + (y * 4 + x) * 4;
+        EXPECT_EQ((std::array<std::uint8_t, 4>{at[0], at[1], at[2], at[3]}), c.expected(x, y)) << x << "," << y;
+      }
+  }
+  EXPECT_EQ(std::count(err_.begin(), err_.end(), '\n'), skipped) << err_;
+  EXPECT_NE(out_.find("Extracted " + std::to_string(3 - skipped) + " of 3 pictures"), std::string::npos) << out_;
 }
 
 TEST_F(PicpackCommandTest, ExtractRefusesANameThatLeavesTheFolder) {

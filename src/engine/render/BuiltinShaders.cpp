@@ -62,9 +62,24 @@ void main() {
 }
 )";
 
+constexpr const char* kCopyFragment = R"(#version 300 es
+precision highp float;
+in vec2 v_position;
+in vec4 v_color;
+in vec2 v_uv0;
+in vec2 v_uv1;
+uniform sampler2D u_texture;
+uniform float u_mipBias;
+out vec4 fragColor;
+void main() {
+  fragColor = texture(u_texture, v_uv0, u_mipBias) * v_color;
+}
+)";
+
 constexpr std::array kShaders = {
     ShaderSource{BuiltinShaders::kDefault, kDefaultFragment},
     ShaderSource{BuiltinShaders::kSpotlight, kSpotlightFragment},
+    ShaderSource{BuiltinShaders::kCopy, kCopyFragment},
 };
 
 }  // namespace

@@ -23,6 +23,9 @@ class BuiltinShaders {
   // (pixels) around "_Center" (x and y in pixels, as mesh positions), soft
   // over its last 4 pixels; a radius of 0 covers everything.
   static constexpr std::string_view kSpotlight = "UI/Spotlight";
+  // "Engine/Copy": texture times vertex colour, every fragment kept (the
+  // default drops fully transparent ones); with blending off it copies texels.
+  static constexpr std::string_view kCopy = "Engine/Copy";
 
   static const char* VertexShader();
   // The shader of that name, or nullptr for a name that is not built in.

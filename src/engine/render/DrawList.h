@@ -39,6 +39,7 @@ struct DrawCommand {
   StencilOp stencilOp = StencilOp::None;
   std::uint8_t stencilLevel = 0;            // the level TestEqual compares against / WriteMask writes
   bool writeColour = true;                  // false for a mask graphic that is not shown
+  bool blend = true;                        // false: the fragments replace the target's pixels, alpha too
 };
 
 // One canvas's draws, and the order of canvases in a frame.

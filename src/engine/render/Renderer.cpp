@@ -104,7 +104,6 @@ FrameStats Renderer::Render(const DrawList& list, const RenderTarget& target) {
   if (!batches_.empty()) {
     glBindVertexArray(vertexArray_);
     UploadGeometry();
-    glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glActiveTexture(GL_TEXTURE0);
     for (const auto& batch : batches_) Draw(batch, target);
@@ -126,7 +125,8 @@ void Renderer::BuildBatches(const DrawList& list) {
     for (const auto& command : canvas.commands) {
       if (!command.mesh || command.mesh->empty()) continue;
       BatchState state{command.texture.get(), command.material.get(), command.scissor,
-                       command.stencilOp,     command.stencilLevel,   command.writeColour};
+                       command.stencilOp,     command.stencilLevel,   command.writeColour,
+                       command.blend};
       std::size_t firstIndex = indices_.size();
       if (!AppendMesh(command)) continue;
       ++lastFrame_.commands;
@@ -178,6 +178,10 @@ void Renderer::Draw(const Batch& batch, const RenderTarget& target) {
   ApplyStencil(batch.state.stencilOp, batch.state.stencilLevel);
   GLboolean colour = batch.state.writeColour ? GL_TRUE : GL_FALSE;
   glColorMask(colour, colour, colour, colour);
+  if (batch.state.blend)
+    glEnable(GL_BLEND);
+  else
+    glDisable(GL_BLEND);
   glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(batch.indexCount), GL_UNSIGNED_INT,
                  reinterpret_cast<const void*>(batch.firstIndex * sizeof(std::uint32_t)));
   ++lastFrame_.drawCalls;

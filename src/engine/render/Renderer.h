@@ -51,6 +51,7 @@ class Renderer {
     StencilOp stencilOp = StencilOp::None;
     std::uint8_t stencilLevel = 0;
     bool writeColour = true;
+    bool blend = true;
     friend bool operator==(const BatchState&, const BatchState&) = default;
   };
   struct Batch {

@@ -129,11 +129,6 @@ std::vector<engine::Color32> AsColors(const RgbaPicture& picture) {
   return colors;
 }
 
-PictureCodec::Decoder& CurrentDecoder() {
-  static PictureCodec::Decoder decoder = PictureCodec::DecodeOnCpu;
-  return decoder;
-}
-
 }  // namespace
 
 std::optional<TextureFormat> PictureCodec::FormatOfName(std::string_view name, bool alpha) {
@@ -167,10 +162,6 @@ std::vector<std::uint8_t> PictureCodec::Encode(const RgbaPicture& picture, Textu
   auto raw = texture->GetRawTextureData();
   return {raw.begin(), raw.end()};
 }
-
-std::optional<RgbaPicture> PictureCodec::Decode(const PictureRecord& record) { return CurrentDecoder()(record); }
-
-void PictureCodec::SetDecoder(Decoder decoder) { CurrentDecoder() = decoder ? std::move(decoder) : DecodeOnCpu; }
 
 std::optional<RgbaPicture> PictureCodec::DecodeOnCpu(const PictureRecord& record) {
   auto format = engine::TextureFormats::FromCode(record.formatCode);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -43,12 +42,8 @@ class PictureCodec {
   // for a format this codec cannot write.
   static std::vector<std::uint8_t> Encode(const RgbaPicture& picture, engine::TextureFormat format);
 
-  // A record's pixels, through the decoder in use (CPU decoding until a
-  // renderer installs its own); none for a format it cannot decode.
-  using Decoder = std::function<std::optional<RgbaPicture>(const PictureRecord& record)>;
-  static std::optional<RgbaPicture> Decode(const PictureRecord& record);
-  static void SetDecoder(Decoder decoder);
-  // Uncompressed formats, ETC1 and ASTC on the CPU.
+  // A record's pixels decoded on the CPU (the uncompressed formats, ETC1 and
+  // ASTC); none for another format.
   static std::optional<RgbaPicture> DecodeOnCpu(const PictureRecord& record);
 
   // Between files (rows top down, RGBA32 or RGB24) and records (bottom up, RGBA32).

@@ -146,6 +146,17 @@ void PicturePack::CheckRecordSize(const PictureRecord& record, const PicturePack
                            " x " + std::to_string(record.height) + " needs " + std::to_string(*needed));
 }
 
+std::vector<PicturePackPicture> PicturePack::ParsePictures(std::span<const std::uint8_t> pack,
+                                                          std::string_view origin) {
+  std::vector<PicturePackPicture> pictures;
+  for (auto& entry : ParseIndex(pack, origin)) {
+    auto record = ParseRecord(pack, entry, origin);
+    CheckRecordSize(record, entry, origin);
+    pictures.push_back({std::move(entry), std::move(record)});
+  }
+  return pictures;
+}
+
 void PicturePack::CheckFileName(std::string_view fileName) {
   if (fileName.size() > kNameBytes)
     throw PicturePackError("picture name \"" + std::string(fileName) + "\" is longer than " +

@@ -35,6 +35,12 @@ struct PictureRecord {
   std::vector<std::uint8_t> data;
 };
 
+// One entry of a pack with its record.
+struct PicturePackPicture {
+  PicturePackEntry entry;
+  PictureRecord record;
+};
+
 // The GPU-ready picture packs ("*.jmg" opaque, "*.pmg" with alpha),
 // little-endian:
 //
@@ -71,6 +77,9 @@ class PicturePack {
                                    std::string_view origin);
   // Throws when the record's bytes are not what its format and size need.
   static void CheckRecordSize(const PictureRecord& record, const PicturePackEntry& entry, std::string_view origin);
+  // Every entry of a whole pack with its record, all checked as above before
+  // any is handed back: throws at the first fault.
+  static std::vector<PicturePackPicture> ParsePictures(std::span<const std::uint8_t> pack, std::string_view origin);
 
   // One picture to write.
   struct Input {

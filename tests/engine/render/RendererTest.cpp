@@ -77,6 +77,18 @@ TEST_F(RendererTest, AlphaBlendsOverWhatIsBelowAndKeepsTheFrameOpaque) {
   ExpectNear(PixelAt(frame, 50, 10), {0, 0, 255, 255});
 }
 
+TEST_F(RendererTest, ACommandWithoutBlendingReplacesThePixelsAndTheNextBlendsAgain) {
+  DrawCommand below = Command(Quad(0, 0, 64, 64, {0, 0, 255, 255}));
+  DrawCommand copied = Command(Quad(0, 0, 32, 64, {255, 0, 0, 128}));
+  copied.blend = false;
+  DrawCommand blended = Command(Quad(0, 32, 64, 32, {0, 255, 0, 128}));
+  auto frame = Draw(OneCanvas({below, copied, blended}));
+  EXPECT_EQ(PixelAt(frame, 10, 10), (Color32{255, 0, 0, 128})) << "colour and alpha as drawn";
+  ExpectNear(PixelAt(frame, 50, 10), {0, 0, 255, 255});
+  ExpectNear(PixelAt(frame, 50, 50), {0, 128, 127, 255});
+  EXPECT_EQ(renderer_->lastFrame().drawCalls, 3) << "blending splits batches";
+}
+
 TEST_F(RendererTest, CanvasGroupAlphaMultipliesTheVertexAlpha) {
   DrawCommand faded = Command(Quad(0, 0, 64, 64, {255, 255, 255, 128}));
   faded.alpha = 0.5f;
