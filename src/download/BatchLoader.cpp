@@ -48,6 +48,8 @@ void BatchLoader::Download(std::shared_ptr<BatchFile> file, const std::string& a
     std::lock_guard guard(lock_);
     totalDownloadSize_ = WrappingAdd(totalDownloadSize_, countedSize);
     downloadList_.push_back(file);
+    // The batch ends on the kept failure at its first poll: nothing to fetch.
+    if (!error_.message.empty()) return;
   }
   engine::HttpRequest request;
   request.url = address;

@@ -99,7 +99,8 @@ class BatchLoader {
   std::size_t maxConcurrentTransfers() const { return transferLimit_; }
 
   // Starts the transfer of file from address; countedSize is added to
-  // totalDownloadSize, listedSize bounds the body.
+  // totalDownloadSize, listedSize bounds the body. After a failure nothing
+  // is started: the batch ends at its first poll.
   void Download(std::shared_ptr<BatchFile> file, const std::string& address, std::int32_t countedSize,
                 std::int64_t listedSize);
   // Queues a file whose body is on the device already; an empty entry ends

@@ -115,7 +115,7 @@ TaskBody PackedRequestState::Install(std::shared_ptr<BatchFile> self, BatchLoade
     co_return;
   }
   core.CountInstalled();
-  if (loader_.onMemoryCleanUp_) loader_.onMemoryCleanUp_();
+  loader_.memoryCleanUpOwed_ = true;
 }
 
 std::optional<std::string> PackedRequestState::Decompress(BatchLoader& core) const {
@@ -161,6 +161,17 @@ void RMSPackedLoad::Download(std::shared_ptr<PackedResourceInfo> packedResourceI
 void RMSPackedLoad::Drepress(std::shared_ptr<PackedResourceInfo> packedResourceInfo) {
   if (!packedResourceInfo) return core_.QueueInstall(nullptr);
   core_.QueueInstall(std::make_shared<PackedRequestState>(*this, std::move(packedResourceInfo), std::string()));
+}
+
+bool RMSPackedLoad::packedDownloadDone() {
+  if (!core_.Poll()) return false;
+  RunMemoryCleanUp();
+  return true;
+}
+
+void RMSPackedLoad::RunMemoryCleanUp() {
+  if (!std::exchange(memoryCleanUpOwed_, false)) return;
+  if (onMemoryCleanUp_) onMemoryCleanUp_();
 }
 
 bool RMSPackedLoad::downloadDone(bool checkImageDone) const {

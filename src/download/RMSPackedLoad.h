@@ -40,7 +40,7 @@ class RMSPackedLoad {
     std::function<void(const LoadFailure& failure)> onLoadError;
     // A batch ended because a queued decompression could not run.
     std::function<void()> onDepressError;
-    // After each installed file.
+    // After installed files (see RunMemoryCleanUp).
     std::function<void()> onMemoryCleanUp;
   };
 
@@ -57,8 +57,15 @@ class RMSPackedLoad {
   // Queues a downloaded ".lz4" for decompression.
   void Drepress(std::shared_ptr<PackedResourceInfo> packedResourceInfo);
   // The per-frame poll (main thread): starts the next decompression; true
-  // once the batch has ended, successfully or not.
-  bool packedDownloadDone() { return core_.Poll(); }
+  // once the batch has ended, successfully or not (after the memory clean-up
+  // owed for its last files).
+  bool packedDownloadDone();
+  // The memory clean-up after installed files, once for all the files
+  // installed since it last ran: no script runs between two installs of one
+  // frame, so a script cannot tell one collection from several. The poll's
+  // caller runs it before it lets the frame go on, so that no script ever
+  // sees an installed file without a clean-up after it.
+  void RunMemoryCleanUp();
   // Waits until the next poll has something to do at once (a finished
   // transfer to decompress, the batch's end, an error) or the deadline
   // passes; false at once while a decompression task runs. Main thread.
@@ -85,6 +92,7 @@ class RMSPackedLoad {
   friend class PackedRequestState;
   BatchLoader core_;
   std::function<void()> onMemoryCleanUp_;
+  bool memoryCleanUpOwed_ = false;  // main thread
 };
 
 }  // namespace qz

@@ -432,6 +432,7 @@ TaskBody QZResourceManager::UpdateImagePackTask(bool checkSize, std::vector<std:
   // something to do: a finished transfer to decompress, or the batch's end.
   while (!loader->packedDownloadDone()) {
     if (Coroutines::WithinCostTime() && loader->WaitForWork(Coroutines::CostDeadline())) continue;
+    loader->RunMemoryCleanUp();  // before any script runs again
     co_yield nullptr;
   }
 }

@@ -184,6 +184,37 @@ TEST_F(RMSPackedLoadTest, ALeftOverLz4IsDecompressedWithoutATransfer) {
   EXPECT_EQ(Record(), "Jma/JMA_00200.jmxa|" + Md5Of(content) + "\n");
 }
 
+// Installs that no script can see apart (one frame's) share one clean-up; an
+// install is never left without one.
+TEST_F(RMSPackedLoadTest, TheMemoryCleanUpFollowsInstallsOnceAndTheBatchsEnd) {
+  int cleanUps = 0;
+  loader_.SetHost({.onLoadError = nullptr, .onDepressError = nullptr, .onMemoryCleanUp = [&] { ++cleanUps; }});
+  std::vector<std::shared_ptr<PackedResourceInfo>> infos;
+  for (char seed : {'a', 'b', 'c'}) {
+    infos.push_back(Publish(std::string(1, seed) + ".jmg", Picture(3000, seed)));
+    fs::copy_file(serverRoot_ / (infos.back()->fileName + ".lz4"), infos.back()->loadSavePath);
+    loader_.Drepress(infos.back());
+  }
+  loader_.RunMemoryCleanUp();
+  EXPECT_EQ(cleanUps, 0) << "nothing installed yet";
+
+  // Each poll installs one file within the frame's budget.
+  ASSERT_FALSE(loader_.packedDownloadDone());
+  ASSERT_FALSE(loader_.packedDownloadDone());
+  ASSERT_EQ(loader_.decompressedCount(), 2);
+  EXPECT_EQ(cleanUps, 0);
+  loader_.RunMemoryCleanUp();
+  loader_.RunMemoryCleanUp();
+  EXPECT_EQ(cleanUps, 1);
+
+  ASSERT_FALSE(loader_.packedDownloadDone());
+  ASSERT_EQ(loader_.decompressedCount(), 3);
+  EXPECT_TRUE(loader_.packedDownloadDone());
+  EXPECT_EQ(cleanUps, 2) << "the batch's end runs the clean-up owed for its last file";
+  loader_.RunMemoryCleanUp();
+  EXPECT_EQ(cleanUps, 2);
+}
+
 TEST_F(RMSPackedLoadTest, AnEmptyBodyInstallsAnEmptyFile) {
   auto info = Publish("empty.jmg", "");
   ASSERT_EQ(info->size, 0);
