@@ -5,15 +5,14 @@
 #include <stdexcept>
 
 #include "engine/CommandLine.h"
+#include "engine/TextTools.h"
 
 namespace engine::render {
 namespace {
 
 bool EndsWithPng(const std::string& name) {
   if (name.size() <= 4) return false;
-  std::string tail = name.substr(name.size() - 4);
-  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return tail == ".png";
+  return TextTools::EqualsIgnoringAsciiCase(std::string_view(name).substr(name.size() - 4), ".png");
 }
 
 }  // namespace
