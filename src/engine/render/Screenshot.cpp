@@ -1,11 +1,12 @@
 #include "engine/render/Screenshot.h"
 
 #include <charconv>
-#include <fstream>
 #include <stdexcept>
 
 #include "engine/CommandLine.h"
+#include "engine/SafeFile.h"
 #include "engine/TextTools.h"
+#include "engine/WholeFile.h"
 
 namespace engine::render {
 namespace {
@@ -35,11 +36,11 @@ ScreenshotRequest ScreenshotRequest::Parse(const std::string& text) {
 }
 
 void Screenshot::WritePng(const std::filesystem::path& path, const DecodedImage& image) {
-  auto bytes = ImageCodec::EncodePng(image);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw std::runtime_error("cannot write the screenshot " + path.string());
+  try {
+    WholeFile::Write(path, ImageCodec::EncodePng(image));
+  } catch (const SafeFileError& failure) {
+    throw std::runtime_error("cannot write the screenshot " + path.string() + ": " + failure.what());
+  }
 }
 
 }  // namespace engine::render
