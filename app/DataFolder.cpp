@@ -5,12 +5,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
-namespace {
+#include "engine/TextTools.h"
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
+namespace {
 
 // $XDG_DATA_HOME when it is an absolute path (the XDG base directory rule),
 // else $HOME/.local/share.
@@ -28,7 +25,7 @@ std::filesystem::path UserDataHome() {
 std::string DataFolder::NameFor(const std::string& updateServer) {
   if (updateServer.empty()) return "default";
   const auto schemeEnd = updateServer.find("://");
-  const std::string scheme = Lower(updateServer.substr(0, schemeEnd));
+  const std::string scheme = engine::TextTools::LowerAscii(updateServer.substr(0, schemeEnd));
   if (schemeEnd == std::string::npos || scheme == "file") return "localhost_0";
   std::string authority = updateServer.substr(schemeEnd + 3);
   authority = authority.substr(0, authority.find_first_of("/?#"));
@@ -40,7 +37,7 @@ std::string DataFolder::NameFor(const std::string& updateServer) {
     if (colon + 1 < authority.size()) port = authority.substr(colon + 1);
   }
   if (host.size() > 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  return Lower(host) + "_" + port;
+  return engine::TextTools::LowerAscii(host) + "_" + port;
 }
 
 std::filesystem::path DataFolder::Default(const std::string& updateServer) {

@@ -1,7 +1,6 @@
 // qzclient run: the client itself, from the start scene to the game loop.
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
 
 #include <nlohmann/json.hpp>
@@ -21,6 +20,8 @@
 #include "engine/Debug.h"
 #include "engine/FrameLoop.h"
 #include "engine/GameObject.h"
+#include "engine/SafeFile.h"
+#include "engine/WholeFile.h"
 #include "engine/render/Display.h"
 #include "engine/SceneManager.h"
 #include "engine/ui/CanvasDrawList.h"
@@ -239,9 +240,12 @@ nlohmann::json Status(int frames) {
 }
 
 void WriteStatus(const std::filesystem::path& path, int frames) {
-  std::ofstream out(path);
-  out << Status(frames).dump(2) << "\n";
-  if (!out) throw std::runtime_error("cannot write the status file " + path.string());
+  const std::string text = Status(frames).dump(2) + "\n";
+  try {
+    engine::WholeFile::Write(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  } catch (const engine::SafeFileError& failure) {
+    throw std::runtime_error("cannot write the status file " + path.string() + ": " + failure.what());
+  }
 }
 
 // How long past --timeout a frame may go on before the run ends without it.

@@ -12,6 +12,7 @@
 #include "engine/FrameLoop.h"
 #include "engine/GameObject.h"
 #include "engine/SceneManager.h"
+#include "engine/TextTools.h"
 #include "engine/render/Display.h"
 #include "engine/ui/CanvasDrawList.h"
 #include "engine/ui/EventSystem.h"
@@ -94,11 +95,6 @@ int HeadlessFrames(const ViewerOptions& options, const std::vector<engine::ui::I
   return frames;
 }
 
-std::string Lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
 // A window's events in the UI's terms: key names in lower case, as scripted
 // input names them.
 void FeedWindowEvent(const engine::render::InputEvent& event) {
@@ -116,7 +112,7 @@ void FeedWindowEvent(const engine::render::InputEvent& event) {
       break;
     case Kind::KeyDown:
       out.type = engine::ui::InputEvent::Type::Key;
-      out.key = Lower(event.key);
+      out.key = engine::TextTools::LowerAscii(event.key);
       break;
     case Kind::Text:
       out.type = engine::ui::InputEvent::Type::Text;
@@ -149,7 +145,7 @@ std::filesystem::path ScreenshotPath(const std::filesystem::path& data) {
 void ConnectShortcuts(engine::render::Display& display, const std::filesystem::path& data) {
   display.set_inputSink([](const engine::render::InputEvent& event) {
     if (event.kind == engine::render::InputEvent::Kind::KeyDown)
-      if (auto* shortcuts = Shortcuts(); shortcuts && shortcuts->OnKey(Lower(event.key))) return;
+      if (auto* shortcuts = Shortcuts(); shortcuts && shortcuts->OnKey(engine::TextTools::LowerAscii(event.key))) return;
     FeedWindowEvent(event);
   });
   if (auto* shortcuts = Shortcuts()) {

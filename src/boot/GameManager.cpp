@@ -20,6 +20,7 @@
 #include "engine/SafeFile.h"
 #include "engine/SafePath.h"
 #include "engine/Screen.h"
+#include "engine/TextTools.h"
 #include "engine/WebRequest.h"
 #include "lua/LuaManager.h"
 #include "textures/TextureManager.h"
@@ -34,24 +35,6 @@ constexpr const char* kFileList = "files.txt";
 GameManager::Flags& CurrentFlags() {
   static GameManager::Flags flags;
   return flags;
-}
-
-std::string Trim(std::string_view text) {
-  auto blank = [](unsigned char c) { return std::isspace(c) != 0; };
-  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-  return std::string(text);
-}
-
-std::vector<std::string> Split(std::string_view text, char separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  for (;;) {
-    std::size_t end = text.find(separator, start);
-    parts.emplace_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
-    if (end == std::string_view::npos) return parts;
-    start = end + 1;
-  }
 }
 
 // Why a name from a "files.txt" may not be used below its folder; empty when it may.
@@ -101,9 +84,7 @@ void GameManager::SetFlags(const Flags& flags) { CurrentFlags() = flags; }
 const GameManager::Flags& GameManager::flags() { return CurrentFlags(); }
 
 std::filesystem::path GameManager::DataPath() {
-  std::string name = AppConst::AppName;
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
-  return engine::Application::persistentDataPath() / name;
+  return engine::Application::persistentDataPath() / engine::TextTools::LowerAscii(AppConst::AppName);
 }
 
 std::filesystem::path GameManager::ContentPath() { return engine::Application::streamingAssetsPath(); }
@@ -189,9 +170,9 @@ engine::Routine GameManager::OnExtractResource() {
   } catch (const std::exception& e) {
     engine::Debug::LogError(std::string("GameManager: cannot read ") + kFileList + ": " + e.what());
   }
-  for (const std::string& line : Split(list, '\n')) {
+  for (std::string_view line : engine::TextTools::SplitLines(list)) {
     if (line.empty()) continue;
-    const std::string name = line.substr(0, line.find('|'));
+    const std::string name(line.substr(0, line.find('|')));
     message_ = "正在解包文件:>" + name;
     SendUpdateMessage(message_);
     if (SkipUnsafe(name)) continue;
@@ -238,14 +219,14 @@ engine::Routine GameManager::OnUpdateResource() {
     co_return;
   }
 
-  for (const std::string& line : Split(list, '\n')) {
+  for (std::string_view line : engine::TextTools::SplitLines(list)) {
     if (line.empty()) continue;
-    std::vector<std::string> fields = Split(line, '|');
-    const std::string name = Trim(fields[0]);
+    std::vector<std::string_view> fields = engine::TextTools::Split(line, '|');
+    const std::string name(engine::TextTools::Trim(fields[0]));
     if (SkipUnsafe(name)) continue;
     const std::string localFile = (data / name).generic_string();
     const std::string fileUrl = base + name + "?v=" + version;
-    const std::string listedMd5 = fields.size() > 1 ? Trim(fields[1]) : std::string();
+    const std::string listedMd5(fields.size() > 1 ? engine::TextTools::Trim(fields[1]) : std::string_view());
     bool fetch = true;
     try {
       FrameworkFiles::CreateFolderOf(data, name);

@@ -1,10 +1,10 @@
 #include "download/BundleContainer.h"
 
-#include <fstream>
 #include <stdexcept>
 
 #include "engine/Debug.h"
 #include "engine/FileError.h"
+#include "engine/SafeFile.h"
 #include "engine/WholeFile.h"
 
 namespace qz {
@@ -33,11 +33,12 @@ void BundleContainer::Save(const std::filesystem::path& directoryPath, const std
                            bool /*isCrypt*/) const {
   std::filesystem::create_directories(directoryPath);
   const auto path = directoryPath.string() + "/" + fileName + ".dat";
-  std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) throw std::runtime_error("Cannot write bundle list " + engine::FileError::Describe(errno, path));
-  file << ToJsonText();
-  file.flush();
-  if (!file) throw std::runtime_error("Cannot write bundle list " + engine::FileError::Describe(errno, path));
+  const std::string text = ToJsonText();
+  try {
+    engine::WholeFile::Write(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  } catch (const engine::SafeFileError& failure) {
+    throw std::runtime_error("Cannot write bundle list " + path + ": " + failure.what());
+  }
 }
 
 std::string BundleContainer::ToJsonText() const {

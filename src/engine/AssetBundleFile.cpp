@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/FileError.h"
+#include "engine/TextTools.h"
 #include "engine/WholeFile.h"
 
 namespace engine {
@@ -74,12 +75,6 @@ bool IsKnownKind(std::uint8_t kind) {
   return kind >= static_cast<std::uint8_t>(AssetKind::Text) && kind <= static_cast<std::uint8_t>(AssetKind::Data);
 }
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower;
-}
 
 }  // namespace
 
@@ -191,7 +186,7 @@ std::string AssetBundleFile::KeyOf(std::string_view name) {
 }
 
 AssetKind AssetBundleFile::KindOfFileName(std::string_view fileName) {
-  const std::string extension = Lower(std::filesystem::path(fileName).extension().string());
+  const std::string extension = TextTools::LowerAscii(std::filesystem::path(fileName).extension().string());
   if (extension == ".png") return AssetKind::Texture;
   if (extension == ".sprite") return AssetKind::Sprite;
   if (extension == ".wav") return AssetKind::AudioClip;

@@ -12,6 +12,7 @@
 
 #include "engine/CurlGlobal.h"
 #include "engine/Debug.h"
+#include "engine/TextTools.h"
 #include "engine/WholeFile.h"
 
 namespace engine {
@@ -22,19 +23,6 @@ constexpr const char* kStopped = "Request aborted: the HTTP client stopped";
 constexpr const char* kDefaultSystemBundle = "/etc/ssl/certs/ca-certificates.crt";
 constexpr std::size_t kDefaultMaxConcurrent = 16;
 
-
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-  return lower;
-}
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t' || text.back() == '\r' || text.back() == '\n'))
-    text.remove_suffix(1);
-  return text;
-}
 
 std::string ReadText(const std::filesystem::path& path) {
   std::error_code error;
@@ -71,7 +59,7 @@ TransferLimits& CurrentLimits() {
   return limits;
 }
 
-bool IsHttpsAddress(std::string_view url) { return Lower(url.substr(0, 8)) == "https://"; }
+bool IsHttpsAddress(std::string_view url) { return TextTools::EqualsIgnoringAsciiCase(url.substr(0, 8), "https://"); }
 
 std::string BodyTooLong(std::uint64_t limit, const std::string& url) {
   return "body of " + url + " exceeds its bound of " + std::to_string(limit) + " bytes";
@@ -90,9 +78,8 @@ std::shared_ptr<const std::string> CurrentBundle() {
 }  // namespace
 
 std::optional<std::string> FindHeader(const HttpHeaders& headers, std::string_view name) {
-  std::string wanted = Lower(name);
   for (const auto& [key, value] : headers) {
-    if (Lower(key) == wanted) return value;
+    if (TextTools::EqualsIgnoringAsciiCase(key, name)) return value;
   }
   return std::nullopt;
 }
@@ -372,12 +359,13 @@ class HttpClient::Worker {
       active.location.clear();
       auto space = line.find(' ');
       active.headerStatus = space == std::string_view::npos ? 0 : std::atol(std::string(line.substr(space + 1, 3)).c_str());
-    } else if (Trim(line).empty()) {
+    } else if (TextTools::IsBlank(line)) {
       NoteRedirect(active);
     } else if (auto colon = line.find(':'); colon != std::string_view::npos) {
-      active.responseHeaders.emplace_back(std::string(Trim(line.substr(0, colon))),
-                                          std::string(Trim(line.substr(colon + 1))));
-      if (Lower(active.responseHeaders.back().first) == "location") active.location = active.responseHeaders.back().second;
+      active.responseHeaders.emplace_back(std::string(TextTools::Trim(line.substr(0, colon))),
+                                          std::string(TextTools::Trim(line.substr(colon + 1))));
+      if (TextTools::EqualsIgnoringAsciiCase(active.responseHeaders.back().first, "location"))
+        active.location = active.responseHeaders.back().second;
     }
     return size * count;
   }

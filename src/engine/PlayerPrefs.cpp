@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdint>
-#include <fstream>
 #include <limits>
 #include <mutex>
 #include <optional>
@@ -12,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Debug.h"
+#include "engine/SafeFile.h"
 #include "engine/WholeFile.h"
 
 namespace engine {
@@ -32,18 +32,12 @@ void SaveLocked(PrefsState& state) {
   if (state.file.empty()) return;
   std::error_code ignored;
   if (state.file.has_parent_path()) std::filesystem::create_directories(state.file.parent_path(), ignored);
-  auto temporary = state.file;
-  temporary += ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::trunc);
-    out << state.values.dump(2) << "\n";
-    if (!out) {
-      Debug::LogError("PlayerPrefs: cannot write " + temporary.string());
-      return;
-    }
+  const std::string text = state.values.dump(2) + "\n";
+  try {
+    WholeFile::Write(state.file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+  } catch (const SafeFileError& failure) {
+    Debug::LogError("PlayerPrefs: cannot write " + state.file.string() + ": " + failure.what());
   }
-  std::filesystem::rename(temporary, state.file, ignored);
-  if (ignored) Debug::LogError("PlayerPrefs: cannot replace " + state.file.string() + ": " + ignored.message());
 }
 
 // A stored number as T, or nothing when it lies outside T's range (the file

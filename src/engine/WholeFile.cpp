@@ -96,6 +96,10 @@ std::string WholeFile::ReadText(const std::filesystem::path& path, std::uint64_t
   return std::move(*text);
 }
 
+std::optional<std::vector<std::uint8_t>> WholeFile::TryReadOpen(int fd, std::uint64_t limit, std::error_code& error) {
+  return ReadRest(fd, limit, error);
+}
+
 std::vector<std::uint8_t> WholeFile::ReadHead(const std::filesystem::path& path, std::size_t count) {
   FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (!file) ThrowReadError(path, SystemError(errno));

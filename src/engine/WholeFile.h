@@ -43,6 +43,8 @@ class WholeFile {
   // directory").
   static std::vector<std::uint8_t> Read(const std::filesystem::path& path, std::uint64_t limit = kNoLimit);
   static std::string ReadText(const std::filesystem::path& path, std::uint64_t limit = kNoLimit);
+  // The rest of a file just opened (fd stays open).
+  static std::optional<std::vector<std::uint8_t>> TryReadOpen(int fd, std::uint64_t limit, std::error_code& error);
   // The first count bytes of the file (all of it when it is shorter).
   static std::vector<std::uint8_t> ReadHead(const std::filesystem::path& path, std::size_t count);
 

@@ -209,15 +209,13 @@ int Output(lua_State* L) { return Redirect(L, "io.output", O_WRONLY | O_CREAT | 
 
 // The whole file, or nothing with errno set.
 std::optional<std::string> ReadAll(int fd) {
-  std::string bytes;
-  char buffer[65536];
-  for (;;) {
-    ssize_t count = ::read(fd, buffer, sizeof buffer);
-    if (count < 0 && errno == EINTR) continue;
-    if (count < 0) return std::nullopt;
-    if (count == 0) return bytes;
-    bytes.append(buffer, static_cast<std::size_t>(count));
+  std::error_code error;
+  auto bytes = engine::WholeFile::TryReadOpen(fd, engine::WholeFile::kNoLimit, error);
+  if (!bytes) {
+    errno = error.value();
+    return std::nullopt;
   }
+  return std::string(bytes->begin(), bytes->end());
 }
 
 // Compiles the text as a chunk named after the argument at idx and pushes

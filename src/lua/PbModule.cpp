@@ -1,7 +1,7 @@
 #include "lua/PbModule.h"
 
+#include <bit>
 #include <cstdint>
-#include <cstring>
 
 #include "lua/binding/LuaHeaders.h"
 
@@ -133,36 +133,24 @@ int DecodeFixed64(lua_State* L) {
 }
 
 int EncodeFloat(lua_State* L) {
-  auto value = static_cast<float>(luaL_checknumber(L, 1));
-  std::uint32_t bits;
-  std::memcpy(&bits, &value, 4);
-  PushFixed(L, bits, 4);
+  PushFixed(L, std::bit_cast<std::uint32_t>(static_cast<float>(luaL_checknumber(L, 1))), 4);
   return 1;
 }
 
 int DecodeFloat(lua_State* L) {
   Input in = CheckInput(L, 1, 2);
-  auto bits = static_cast<std::uint32_t>(ReadFixed(L, in, 4));
-  float value;
-  std::memcpy(&value, &bits, 4);
-  lua_pushnumber(L, value);
+  lua_pushnumber(L, std::bit_cast<float>(static_cast<std::uint32_t>(ReadFixed(L, in, 4))));
   return Return(L, in, 1);
 }
 
 int EncodeDouble(lua_State* L) {
-  double value = luaL_checknumber(L, 1);
-  std::uint64_t bits;
-  std::memcpy(&bits, &value, 8);
-  PushFixed(L, bits, 8);
+  PushFixed(L, std::bit_cast<std::uint64_t>(static_cast<double>(luaL_checknumber(L, 1))), 8);
   return 1;
 }
 
 int DecodeDouble(lua_State* L) {
   Input in = CheckInput(L, 1, 2);
-  std::uint64_t bits = ReadFixed(L, in, 8);
-  double value;
-  std::memcpy(&value, &bits, 8);
-  lua_pushnumber(L, value);
+  lua_pushnumber(L, std::bit_cast<double>(ReadFixed(L, in, 8)));
   return Return(L, in, 1);
 }
 

@@ -10,6 +10,7 @@
 #include <stdexcept>
 #include <string_view>
 
+#include "engine/TextTools.h"
 #include "engine/WholeFile.h"
 #include "publish/CryptUtils.h"
 #include "engine/CurlGlobal.h"
@@ -34,16 +35,13 @@ std::string WithTrailingSlash(const std::string& url) {
 
 // The lines of a listing; an unfinished last line only when the listing completed.
 std::vector<std::string> SplitLines(std::string_view text, bool complete) {
+  std::vector<std::string_view> pieces = engine::TextTools::SplitLines(text);
+  // The piece after the last line feed is unfinished (empty when the text ends with one).
+  if (!complete || pieces.back().empty()) pieces.pop_back();
   std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    auto end = text.find('\n', start);
-    if (end == std::string_view::npos && !complete) break;
-    std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  for (std::string_view line : pieces) {
+    if (line.ends_with('\r')) line.remove_suffix(1);
     lines.emplace_back(line);
-    if (end == std::string_view::npos) break;
-    start = end + 1;
   }
   return lines;
 }

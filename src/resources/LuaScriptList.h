@@ -25,17 +25,11 @@ class LuaScriptList {
     std::optional<std::string_view> md5;
   };
 
-  // Splits at every line feed; a trailing line feed gives one more, empty
-  // line and an empty body gives one empty line.
-  static std::vector<std::string_view> SplitLines(std::string_view body);
   // A line with nothing but blanks needs nothing, like an empty one.
   static bool IsBlank(std::string_view line);
   // The fields of a non-blank line.
   static Entry ParseLine(std::string_view line);
   static Fields SplitFields(std::string_view line);
-  // Leading and trailing blanks (spaces, tabs, carriage returns, line feeds).
-  static std::string Trim(std::string_view text);
-  static std::string_view TrimView(std::string_view text);
 };
 
 }  // namespace qz

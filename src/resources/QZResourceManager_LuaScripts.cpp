@@ -20,6 +20,7 @@
 #include "engine/RequestPipeline.h"
 #include "engine/SafeFile.h"
 #include "engine/SafePath.h"
+#include "engine/TextTools.h"
 #include "engine/Time.h"
 #include "engine/WebRequest.h"
 #include "engine/ui/Text.h"
@@ -136,7 +137,7 @@ TaskBody QZResourceManager::UpdateLuaScriptsTask() {
     ShowErrorMsg(ERRORTEXT_CONTENT_PACK);
     co_return;
   }
-  const std::vector<std::string_view> lines = LuaScriptList::SplitLines(BodyText(*list));
+  const std::vector<std::string_view> lines = engine::TextTools::SplitLines(BodyText(*list));
   luaScriptsDownloadCount = static_cast<float>(lines.size());
   RefreshLoading();
 

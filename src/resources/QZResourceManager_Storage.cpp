@@ -11,6 +11,8 @@
 #include "engine/FileError.h"
 #include "engine/SafeFile.h"
 #include "engine/SafePath.h"
+#include "engine/TextTools.h"
+#include "engine/WholeFile.h"
 #include "resources/LuaScriptList.h"
 #include "resources/OleAutomationDate.h"
 #include "resources/QZResourceManager.h"
@@ -28,18 +30,8 @@ std::string ServerAddress(const std::string& folder, const std::string& name) {
 std::optional<std::string> ReadWholeFile(const std::string& name) {
   const std::filesystem::path& root = engine::Application::persistentDataPath();
   if (!engine::SafeFile::FileSize(root, name)) return std::nullopt;
-  engine::FileHandle file = engine::SafeFile::Open(root, name, engine::SafeFile::Access::Read);
-  std::string text;
-  char piece[1 << 16];
-  for (;;) {
-    ssize_t got = ::read(file.get(), piece, sizeof piece);
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      throw std::runtime_error("cannot read " + engine::FileError::Describe(errno, root / name));
-    }
-    if (got == 0) return text;
-    text.append(piece, static_cast<std::size_t>(got));
-  }
+  std::vector<std::uint8_t> bytes = engine::WholeFile::ReadBelow(root, name, engine::WholeFile::kNoLimit);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 // Replaces the file through a temporary one beside it; its folder must exist.
@@ -100,7 +92,7 @@ std::string QZResourceManager::GetAssetUrl(const std::string& name) const {
 }
 
 std::string QZResourceManager::ConfinedLocalName(const std::string& fileName) {
-  std::string name = LuaScriptList::Trim(fileName);
+  std::string name(engine::TextTools::Trim(fileName));
   engine::SafePath::Join(engine::Application::persistentDataPath(), name);  // refuses an unsafe name
   return name;
 }

@@ -5,6 +5,7 @@
 #include "download/RMSGlobal.h"
 #include "engine/Application.h"
 #include "engine/Debug.h"
+#include "engine/TextTools.h"
 #include "engine/WebRequest.h"
 #include "resources/OleAutomationDate.h"
 #include "resources/QZResourceManager.h"
@@ -22,10 +23,7 @@ bool Failed(const engine::WebRequest& request) { return request.isNetworkError()
 
 bool IsWebAddress(std::string_view address) {
   auto startsWith = [&](std::string_view prefix) {
-    if (address.size() < prefix.size()) return false;
-    for (std::size_t i = 0; i < prefix.size(); ++i)
-      if (std::tolower(static_cast<unsigned char>(address[i])) != prefix[i]) return false;
-    return true;
+    return engine::TextTools::EqualsIgnoringAsciiCase(address.substr(0, prefix.size()), prefix);
   };
   return startsWith("http://") || startsWith("https://");
 }

@@ -1,19 +1,19 @@
 #include "engine/render/Screenshot.h"
 
 #include <charconv>
-#include <fstream>
 #include <stdexcept>
 
 #include "engine/CommandLine.h"
+#include "engine/SafeFile.h"
+#include "engine/TextTools.h"
+#include "engine/WholeFile.h"
 
 namespace engine::render {
 namespace {
 
 bool EndsWithPng(const std::string& name) {
   if (name.size() <= 4) return false;
-  std::string tail = name.substr(name.size() - 4);
-  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return tail == ".png";
+  return TextTools::EqualsIgnoringAsciiCase(std::string_view(name).substr(name.size() - 4), ".png");
 }
 
 }  // namespace
@@ -36,11 +36,11 @@ ScreenshotRequest ScreenshotRequest::Parse(const std::string& text) {
 }
 
 void Screenshot::WritePng(const std::filesystem::path& path, const DecodedImage& image) {
-  auto bytes = ImageCodec::EncodePng(image);
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw std::runtime_error("cannot write the screenshot " + path.string());
+  try {
+    WholeFile::Write(path, ImageCodec::EncodePng(image));
+  } catch (const SafeFileError& failure) {
+    throw std::runtime_error("cannot write the screenshot " + path.string() + ": " + failure.what());
+  }
 }
 
 }  // namespace engine::render

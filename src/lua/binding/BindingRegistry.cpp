@@ -202,22 +202,19 @@ int ClassNewIndex(lua_State* L) {
   });
 }
 
-// Class(...) and Class.New(...) construct.
-int ClassCall(lua_State* L) {
-  lua_remove(L, 1);
-  const ClassInfo& cls = UpvalueClass(L);
-  return ProtectedCall(L, [&] {
-    if (!cls.constructor) throw BindingError(cls.name + " cannot be created from Lua");
-    return cls.constructor->Call(L);
-  });
-}
-
+// Class.New(...) constructs (the class as its one upvalue).
 int ClassNew(lua_State* L) {
   const auto& cls = *static_cast<const ClassInfo*>(lua_touserdata(L, lua_upvalueindex(1)));
   return ProtectedCall(L, [&] {
     if (!cls.constructor) throw BindingError(cls.name + " cannot be created from Lua");
     return cls.constructor->Call(L);
   });
+}
+
+// Class(...) too: __call gets the class table first.
+int ClassCall(lua_State* L) {
+  lua_remove(L, 1);
+  return ClassNew(L);
 }
 
 void SetFunction(lua_State* L, const char* name, lua_CFunction function, int upvalues) {
@@ -403,9 +400,8 @@ void BindingRegistry::MakeClassTables(ClassInfo& cls) {
   lua_rawgeti(L, LUA_REGISTRYINDEX, cls.statics);
   lua_pushlightuserdata(L, info);
   SetFunction(L, "__newindex", ClassNewIndex, 2);
-  lua_pushnil(L);
   lua_pushlightuserdata(L, info);
-  SetFunction(L, "__call", ClassCall, 2);
+  SetFunction(L, "__call", ClassCall, 1);
   lua_setmetatable(L, -2);
   cls.classTable = luaL_ref(L, LUA_REGISTRYINDEX);
 }

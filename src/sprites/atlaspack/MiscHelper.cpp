@@ -5,6 +5,8 @@
 #include <iostream>
 #include <string>
 
+#include "engine/TextTools.h"
+
 namespace atlaspack {
 
 int MiscHelper::FindNextPowerOfTwo(int k) {
@@ -19,8 +21,7 @@ bool MiscHelper::IsImageFile(const std::filesystem::path& path) {
     std::cout << "file does not exist " << path.string() << '\n';
     return false;
   }
-  std::string name = path.filename().string();
-  std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  const std::string name = engine::TextTools::LowerAscii(path.filename().string());
   return std::any_of(AllowedImageExtensions.begin(), AllowedImageExtensions.end(),
                      [&](std::string_view extension) { return name.ends_with(extension); });
 }

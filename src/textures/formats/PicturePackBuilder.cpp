@@ -9,6 +9,7 @@
 
 #include "engine/FileError.h"
 #include "engine/ImageCodec.h"
+#include "engine/TextTools.h"
 #include "engine/WholeFile.h"
 #include "textures/formats/PictureCodec.h"
 #include "textures/formats/PicturePack.h"
@@ -30,8 +31,7 @@ std::vector<fs::path> SortedEntries(const fs::path& folder) {
 }
 
 bool IsPictureFile(const fs::path& file) {
-  std::string extension = file.extension().string();
-  std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+  const std::string extension = engine::TextTools::LowerAscii(file.extension().string());
   return extension == ".png" || extension == ".jpg" || extension == ".jpeg";
 }
 
