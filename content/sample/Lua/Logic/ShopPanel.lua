@@ -2,8 +2,8 @@
 -- TextChecker, a slider for the count, a toggle group for the product and a
 -- buy button that buys through the store (ClientHost.LuaHelper.BuyPoint);
 -- its labels' tokens come through string.Get. The step opens it with a fade,
--- keeps a screenshot once a purchase went through and closes it; a run
--- without input closes it after a while.
+-- keeps a screenshot once a purchase went through and closes it; it gives up
+-- sooner when nobody touches it than while someone fills it in.
 local PanelKit = require "Logic/PanelKit"
 local H = ClientHost.LuaHelper
 
@@ -11,6 +11,7 @@ ShopPanel = {}
 
 local PRODUCTS = { "points_100", "points_500" }
 local SHOT_AFTER = 4
+local IDLE_FRAMES = 45
 local WAIT_FRAMES = 90
 local FADE_SECONDS = 0.3
 
@@ -20,7 +21,13 @@ local function text(id)
   return string.Get(id) or ""
 end
 
+-- Someone uses the open panel.
+local function touched()
+  if state.openedAt then state.touched = true end
+end
+
 local function checkAccount(name)
+  touched()
   state.account = name
   state.accountValid = TextChecker.Check(name, TextChecker.Account, 6, 12)
   ShopPanel.controller:FindText("AccountHint").text = text(state.accountValid and 2010 or 2011)
@@ -28,6 +35,7 @@ end
 
 local function buy()
   local c = ShopPanel.controller
+  touched()
   if state.buying or state.bought then return end
   if not state.accountValid then
     c:FindText("Result").text = text(2011)
@@ -57,7 +65,10 @@ function ShopPanel.Initialize(panel)
   local category = c:FindDropdown("Category")
   category:ClearOption()
   for _, name in ipairs(categories) do category:AddOption(name) end
-  category:AddListener(function(index) state.category = categories[index + 1] end)
+  category:AddListener(function(index)
+    touched()
+    state.category = categories[index + 1]
+  end)
   category.value = 0
 
   local account = c:FindInputField("Account")
@@ -66,6 +77,7 @@ function ShopPanel.Initialize(panel)
 
   local countLabel = c:FindText("CountValue")
   c:FindSlider("Count"):AddListener(function(slider)
+    touched()
     state.count = math.floor(slider.value + 0.5)
     countLabel.text = tostring(state.count)
   end)
@@ -100,7 +112,8 @@ ShopPanel.step = {
       state.shotAt = now
     end
     -- Closed a frame after the screenshot, so that the picture shows the panel.
-    local finished = (state.shotAt and now > state.shotAt) or (not state.bought and now - state.openedAt > WAIT_FRAMES)
+    local patience = state.touched and WAIT_FRAMES or IDLE_FRAMES
+    local finished = (state.shotAt and now > state.shotAt) or (not state.bought and now - state.openedAt > patience)
     if not finished then return false end
     if not state.bought then print("[Game] shop panel: nothing bought") end
     c:Close()
