@@ -1,6 +1,7 @@
 #include "engine/Application.h"
 #include "engine/Debug.h"
 #include "engine/GameObject.h"
+#include "engine/ScreenCapture.h"
 #include "engine/Time.h"
 #include "engine/Transform.h"
 #include "lua/LuaBindings.h"
@@ -101,6 +102,10 @@ void RegisterFacts(BindingRegistry& registry) {
       .StaticProperty("targetFrameRate", [] { return Application::targetFrameRate(); },
                       [](int rate) { Application::set_targetFrameRate(rate); })
       .Method("Quit", [] { Application::Quit(); });
+  // The frame being made, written as NAME (below the data folder) once drawn.
+  registry.Class<engine::ScreenCapture>("Engine.ScreenCapture").Method("CaptureScreenshot", [](const std::string& name) {
+    engine::ScreenCapture::CaptureScreenshot(Application::persistentDataPath(), name);
+  });
   using engine::Debug;
   registry.Class<Debug>("Engine.Debug")
       .Method("Log", [](const LuaValue& message) { Debug::Log(message.ToString()); })

@@ -1,6 +1,7 @@
 // What scripts see of the gradient mesh effect.
 #include "engine/GameObject.h"
 #include "engine/ui/BaseMeshEffect.h"
+#include "engine/ui/VertexHelper.h"
 #include "lua/binding/Binding.h"
 #include "lua/binding/ComponentTypes.h"
 #include "ui/GradientColor.h"
@@ -27,7 +28,8 @@ void ColourProperty(ClassBuilder<GradientColor>& builder, const std::string& nam
 
 void RegisterGradientColorBindings(BindingRegistry& registry) {
   auto gradient = registry.Class<GradientColor, engine::ui::BaseMeshEffect>("UiEffect.GradientColor");
-  gradient.Method("Refresh", &GradientColor::Refresh)
+  gradient.Method("ModifyMesh", [](GradientColor& g, engine::ui::VertexHelper& vh) { g.ModifyMesh(vh); })
+      .Method("Refresh", &GradientColor::Refresh)
       .Field("direction", &GradientColor::direction, Access::ReadWrite)
       .Property(
           "curve",

@@ -48,8 +48,8 @@ TEST_F(DemoScriptTest, RunsTheClientTwiceAndTheSecondRunFetchesOnlyListings) {
     EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
   }
   EXPECT_TRUE(TmpIsEmpty());
-  // The first run's screenshots stay after the demo.
-  for (const char* name : {"loading.png", "game.png"}) {
+  // The first run's screenshots stay after the demo, the panels' among them.
+  for (const char* name : {"loading.png", "game.png", "title.png", "shop.png"}) {
     const std::string bytes = ReadFile(shots() / name);
     ASSERT_FALSE(bytes.empty()) << name;
     auto picture = engine::ImageCodec::DecodePng({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});

@@ -113,4 +113,32 @@ TEST(GradientColorMeshTest, AnImageOnACanvasIsGradedAndScriptsRefreshIt) {
   EXPECT_EQ(leftmost(), (Color32{0, 0, 255, 255}));
 }
 
+// A script builds a mesh of its own and runs the effect on it: the square
+// from y -10 to 10 turns black at the bottom and keeps its colour at the top,
+// each vertex its alpha.
+TEST(GradientColorMeshTest, ScriptsRunTheEffectOnAMeshTheyBuild) {
+  uitest::PanelScene scene;
+  scene.Build(R"({"name": "Label", "rect": )" + uitest::PanelScene::Rect(0, 0, 20, 20) +
+              R"(, "components": [{"type": "Image"}, {"type": "GradientColor", "direction": "Vertical"}]})");
+  scene.Lua("g = Engine.GameObject.Find('Canvas/Label'):GetComponent(UiEffect.GradientColor)\n"
+            "vh = Engine.UI.VertexHelper()\n"
+            "for _, p in ipairs({{-10, -10}, {-10, 10}, {10, 10}, {10, -10}}) do\n"
+            "  vh:AddVert({p[1], p[2], 0}, {1, 0.6, 0.2, 0.4}, {0, 0})\n"
+            "end\n"
+            "vh:AddTriangle(0, 1, 2) vh:AddTriangle(2, 3, 0)\n"
+            "g:ModifyMesh(vh)\n"
+            "function colourAt(x, y)\n"
+            "  for i = 0, vh.currentVertCount - 1 do\n"
+            "    local p = vh:GetPosition(i)\n"
+            "    if p.x == x and p.y == y then local c = vh:GetColor(i)\n"
+            "      return string.format('%.2f %.2f %.2f %.2f', c.r, c.g, c.b, c.a) end\n"
+            "  end\n"
+            "end");
+  EXPECT_EQ(scene.Eval("return vh.currentVertCount"), "6");
+  EXPECT_EQ(scene.Eval("return colourAt(-10, -10)"), "0.00 0.00 0.00 0.40");
+  EXPECT_EQ(scene.Eval("return colourAt(10, 10)"), "1.00 0.60 0.20 0.40");
+  EXPECT_NE(scene.host().ErrorOf("vh:GetColor(6)").find("vertex 6 does not exist"), std::string::npos);
+  EXPECT_NE(scene.host().ErrorOf("vh:AddTriangle(0, 1, 9)"), "");
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "engine/Application.h"
 #include "engine/CommandLine.h"
 #include "engine/Debug.h"
+#include "engine/ScreenCapture.h"
 #include "engine/Screen.h"
 #include "engine/SystemInfo.h"
 #include "engine/render/HeadlessContext.h"
@@ -73,7 +74,10 @@ void Display::CreateContext() {
 
 void Display::AfterFrame() {
   ++frames_;
-  if (!context_) return;
+  if (!context_) {
+    WriteScriptScreenshots();
+    return;
+  }
   if (renderer_->textures().size() > 0) {
     // Destroyed textures give their GPU memory back now, not at the next frame drawn.
     context_->MakeCurrent();
@@ -88,6 +92,26 @@ void Display::AfterFrame() {
     if (request.frame != frames_) continue;
     DrawFrame();
     Screenshot::WritePng(request.path, target_->ReadPixels());
+  }
+  WriteScriptScreenshots();
+}
+
+void Display::WriteScriptScreenshots() {
+  const auto requests = ScreenCapture::TakeRequests();
+  if (requests.empty()) return;
+  if (!context_) {
+    for (const auto& request : requests)
+      Debug::LogError("Screenshot " + request.name + " not written: no graphics context");
+    return;
+  }
+  DrawFrame();
+  const DecodedImage picture = target_->ReadPixels();
+  for (const auto& request : requests) {
+    try {
+      ScreenCapture::Write(request, picture);
+    } catch (const std::exception& error) {
+      Debug::LogError("Screenshot " + request.name + " not written: " + error.what());
+    }
   }
 }
 

@@ -55,7 +55,8 @@ class Display {
   void set_drawListSource(DrawListSource source) { source_ = std::move(source); }
   void set_inputSink(InputSink sink) { sink_ = std::move(sink); }
 
-  // Once after every frame of the loop.
+  // Once after every frame of the loop; also writes the screenshots that
+  // scripts asked for during the frame (engine::ScreenCapture).
   void AfterFrame();
   // Draws the current state now and writes it to path as a PNG file; false
   // when there is no context to draw with.
@@ -71,6 +72,7 @@ class Display {
  private:
   void CreateContext();
   void DrawFrame();
+  void WriteScriptScreenshots();
   void ForwardInput(const InputEvent& event);
 
   DisplayOptions options_;

@@ -1,4 +1,9 @@
 // Graphics, images, masks and mesh effects for scripts.
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <string>
+
 #include "engine/Sprite.h"
 #include "engine/Texture2D.h"
 #include "engine/ui/Canvas.h"
@@ -8,12 +13,48 @@
 #include "engine/ui/Mask.h"
 #include "engine/ui/RawImage.h"
 #include "engine/ui/Shadow.h"
+#include "engine/ui/VertexHelper.h"
 #include "lua/binding/Binding.h"
 #include "lua/binding/ComponentTypes.h"
 
 namespace qz {
 
 using namespace engine::ui;
+
+namespace {
+
+// Vertex colours travel as {r, g, b, a} from 0 to 1, like every colour.
+engine::Color32 ToColor32(engine::Color c) {
+  auto byte = [](float channel) { return static_cast<unsigned char>(std::lround(std::clamp(channel, 0.0f, 1.0f) * 255)); };
+  return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
+}
+
+engine::Color ToColor(engine::Color32 c) { return {c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, c.a / 255.0f}; }
+
+const UIVertex& VertexAt(const VertexHelper& vh, int index) {
+  if (index < 0 || index >= vh.currentVertCount())
+    throw BindingError("VertexHelper: vertex " + std::to_string(index) + " does not exist (" +
+                       std::to_string(vh.currentVertCount()) + " vertices)");
+  return vh.vertices()[static_cast<std::size_t>(index)];
+}
+
+// A mesh that scripts can build and hand to a mesh effect's ModifyMesh.
+void RegisterVertexHelper(BindingRegistry& registry) {
+  registry.Class<VertexHelper>("Engine.UI.VertexHelper")
+      .Constructor()
+      .Method("Clear", &VertexHelper::Clear)
+      .Method("AddVert",
+              [](VertexHelper& vh, engine::Vector3 position, engine::Color color, std::optional<engine::Vector2> uv0) {
+                vh.AddVert(position, ToColor32(color), uv0.value_or(engine::Vector2{}));
+              })
+      .Method("AddTriangle", &VertexHelper::AddTriangle)
+      .Method("GetPosition", [](const VertexHelper& vh, int index) { return VertexAt(vh, index).position; })
+      .Method("GetColor", [](const VertexHelper& vh, int index) { return ToColor(VertexAt(vh, index).color); })
+      .Property("currentVertCount", &VertexHelper::currentVertCount)
+      .Property("currentIndexCount", &VertexHelper::currentIndexCount);
+}
+
+}  // namespace
 
 void RegisterGraphicBindings(BindingRegistry& registry) {
   registry.Class<Graphic, engine::Behaviour>("Engine.UI.Graphic")
@@ -49,6 +90,7 @@ void RegisterGraphicBindings(BindingRegistry& registry) {
       .Property("showMaskGraphic", &Mask::showMaskGraphic, &Mask::set_showMaskGraphic)
       .Property("graphic", &Mask::graphic);
   registry.Class<RectMask2D, engine::Behaviour>("Engine.UI.RectMask2D");
+  RegisterVertexHelper(registry);
   registry.Class<BaseMeshEffect, engine::Behaviour>("Engine.UI.BaseMeshEffect").Property("graphic", &BaseMeshEffect::graphic);
   registry.Class<Shadow, BaseMeshEffect>("Engine.UI.Shadow")
       .Property("useGraphicAlpha", &Shadow::useGraphicAlpha, &Shadow::set_useGraphicAlpha)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 
@@ -24,7 +25,13 @@ namespace engine::ui {
 class InputModule {
  public:
   static InputModule& Instance();
-  void Enqueue(const InputEvent& event) { queue_.push_back(event); }
+  // Keeps the queue in frame order (events of one frame in the order given),
+  // so that input listed out of order still arrives in its own frame.
+  void Enqueue(const InputEvent& event) {
+    auto later = std::upper_bound(queue_.begin(), queue_.end(), event.frame,
+                                  [](int frame, const InputEvent& queued) { return frame < queued.frame; });
+    queue_.insert(later, event);
+  }
   void Process();
   void Reset();
 

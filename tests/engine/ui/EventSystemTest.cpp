@@ -117,6 +117,22 @@ TEST_F(EventSystemTest, PointerEventsInOrderWithTheDragThreshold) {
   EXPECT_EQ(target->Joined(), "down,init,begin,drag,drag,up,drop,end,exit");
 }
 
+// Lines out of frame order (two scripts put together) each arrive in their
+// own frame, not behind a later one; lines of one frame keep their order.
+TEST_F(EventSystemTest, InputListedOutOfOrderArrivesInItsOwnFrame) {
+  auto* late = Box("late", 0, 0, 100, 100)->AddComponent<Recorder>();
+  auto* early = Box("early", 200, 0, 100, 100)->AddComponent<Recorder>();
+  auto events = ScriptedInput::Parse(Tap(50, 50, 8) + Tap(250, 50, 2));
+  const int base = engine::Time::frameCount();
+  for (auto& event : events) event.frame += base;
+  ScriptedInput::Feed(events);
+  while (engine::Time::frameCount() < base + 4) loop_->Step();
+  EXPECT_EQ(early->Joined(), "enter,down,select,init,up,click1") << "the early tap waited behind the late one";
+  EXPECT_TRUE(late->seen.empty());
+  while (engine::Time::frameCount() < base + 10) loop_->Step();
+  EXPECT_EQ(late->Joined(), "enter,down,select,init,up,click1");
+}
+
 TEST_F(EventSystemTest, DoubleClickCountsAndKeysGoToTheSelection) {
   auto* target = Box("target", 0, 0, 100, 100)->AddComponent<Recorder>();
   Play(Tap(50, 50, 1) + Tap(50, 50, 3));

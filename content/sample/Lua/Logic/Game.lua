@@ -198,6 +198,7 @@ local steps = {
   require("Logic/TitleScreen").Step(found),
   require("Logic/ChatLine").Step(LOCK),
   require("Logic/Purchase").step,
+  require("Logic/TitlePanel").step, require("Logic/ShopPanel").step,
 }
 
 local current = 1
