@@ -20,7 +20,13 @@ void ScreenCapture::CaptureScreenshot(const std::filesystem::path& root, std::st
   SafePath::Join(root, name);
   if (!name.ends_with(".png"))
     throw std::invalid_argument("screenshot " + std::string(name) + ": the name must end in .png");
-  Pending().push_back({root, std::string(name)});
+  auto& pending = Pending();
+  for (const Request& request : pending)
+    if (request.root == root && request.name == name) return;  // the same file, written once
+  if (pending.size() >= kMaxPending)
+    throw std::length_error("screenshot " + std::string(name) + ": " + std::to_string(kMaxPending) +
+                            " screenshots are already waiting for a display");
+  pending.push_back({root, std::string(name)});
 }
 
 std::vector<ScreenCapture::Request> ScreenCapture::TakeRequests() { return std::exchange(Pending(), {}); }

@@ -21,8 +21,13 @@ class ScreenCapture {
     std::string name;  // relative to root, ends in ".png"
   };
 
+  // At most this many requests wait; a request for a file already waiting
+  // adds nothing.
+  static constexpr std::size_t kMaxPending = 32;
+
   // Throws UnsafePathError for a name that would leave root, std::invalid_argument
-  // for one that does not end in ".png".
+  // for one that does not end in ".png", std::length_error when kMaxPending
+  // requests wait already (no display takes them).
   static void CaptureScreenshot(const std::filesystem::path& root, std::string_view name);
   // The requests made since the last call, oldest first.
   static std::vector<Request> TakeRequests();

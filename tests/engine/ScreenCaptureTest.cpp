@@ -44,6 +44,16 @@ TEST_F(ScreenCaptureTest, ARequestIsHandedOverOnceAndWrittenWithItsFolder) {
   EXPECT_EQ(picture.pixels, TwoPixels().pixels);
 }
 
+// A script asking every frame, with no display to take the requests (the
+// `lua` command), must not grow the list for ever.
+TEST_F(ScreenCaptureTest, WaitingRequestsAreBoundedAndARepeatedNameAddsNothing) {
+  for (int frame = 0; frame < 100; ++frame) ScreenCapture::CaptureScreenshot(root_.path(), "title.png");
+  for (std::size_t i = 1; i < ScreenCapture::kMaxPending; ++i)
+    ScreenCapture::CaptureScreenshot(root_.path(), "shot" + std::to_string(i) + ".png");
+  EXPECT_THROW(ScreenCapture::CaptureScreenshot(root_.path(), "one-too-many.png"), std::length_error);
+  EXPECT_EQ(ScreenCapture::TakeRequests().size(), ScreenCapture::kMaxPending);
+}
+
 TEST_F(ScreenCaptureTest, APlantedLinkIsNotWrittenThrough) {
   testsupport::TempDir outside;
   fs::create_directory_symlink(outside.path(), root_ / "Shots");
