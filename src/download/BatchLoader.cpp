@@ -254,9 +254,13 @@ void BatchLoader::StoreError(LoadFailure failure, bool endsAsDepressError) {
 
 void BatchLoader::StartInstall(std::shared_ptr<BatchFile> file) {
   auto ranToItsEnd = std::make_shared<bool>(false);
-  CoroutineNotify onEnded = [this, ranToItsEnd](const std::shared_ptr<CoroutineInfo>& coroutineInfo,
-                                                ENotifyCause cause) {
+  // A task stopped by the loader's end reports at a later pass of the
+  // scheduler, when the loader may be gone.
+  std::weak_ptr<void> loaderAlive = alive_;
+  CoroutineNotify onEnded = [this, ranToItsEnd, loaderAlive](const std::shared_ptr<CoroutineInfo>& coroutineInfo,
+                                                             ENotifyCause cause) {
     *ranToItsEnd = cause == ENotifyCause::Ok;
+    if (loaderAlive.expired()) return;
     std::lock_guard guard(lock_);
     // A task that installed its file is done with; one stopped by a reset
     // never will be. One that failed or stored a failure stays, so that the

@@ -150,6 +150,7 @@ class BatchLoader {
   void EndOnDepressError(const std::string& reason);
 
   const std::string name_;
+  const std::shared_ptr<void> alive_ = std::make_shared<bool>(true);  // watched by the tasks' notices
   std::size_t transferLimit_ = 1;
   Host host_;
   std::vector<std::uint8_t> outputBuffer_;

@@ -22,7 +22,11 @@ namespace qz {
 class PackedRequestState final : public BatchFile {
  public:
   PackedRequestState(RMSPackedLoad& loader, std::shared_ptr<PackedResourceInfo> info, std::string loadPath)
-      : loader_(loader), loadPath_(std::move(loadPath)), packedResourceInfo_(std::move(info)) {}
+      : loader_(loader),
+        keptBodyBytes_(loader.keptBodyBytes_),
+        loadPath_(std::move(loadPath)),
+        packedResourceInfo_(std::move(info)) {}
+  ~PackedRequestState() override { ForgetBody(); }
 
   void OnTransferBegins() override { engine::Debug::Log("Download Start : " + loadPath_); }
   void WriteBody(std::span<const std::uint8_t> piece) override;
@@ -37,12 +41,23 @@ class PackedRequestState final : public BatchFile {
  private:
   // Decompresses the ".lz4" into its final file when it is what the list
   // says; the MD5 of what was installed, or none with the failure stored.
-  std::optional<std::string> Decompress(BatchLoader& core) const;
+  std::optional<std::string> Decompress(BatchLoader& core);
+
+  // A small body is also kept in memory while it is written, so that its
+  // decompression need not read the ".lz4" back (within the loader's budget).
+  void KeepBodyIfSmall();
+  void ForgetBody();
+  std::vector<std::uint8_t> ReadPacked();
 
   RMSPackedLoad& loader_;
+  // The loader's count of kept bytes; shared, since a stopped task may hold
+  // its file beyond the loader's end.
+  const std::shared_ptr<std::atomic<std::size_t>> keptBodyBytes_;
   const std::string loadPath_;  // address of the ".lz4" file
   const std::shared_ptr<PackedResourceInfo> packedResourceInfo_;
   engine::FileHandle saveFileStream_;  // the ".lz4" being written, from the first body piece
+  std::optional<std::vector<std::uint8_t>> body_;  // the same bytes, when kept
+  std::size_t bodyReserve_ = 0;                    // counted in keptBodyBytes_
 };
 
 namespace {
@@ -70,9 +85,43 @@ engine::FileFailureError WriteFailure(int error, const std::filesystem::path& pa
 
 }  // namespace
 
+void PackedRequestState::KeepBodyIfSmall() {
+  const auto listed = static_cast<std::size_t>(std::max(0, packedResourceInfo_->size));
+  if (listed > RMSPackedLoad::kKeptBodyBytes) return;
+  std::size_t kept = keptBodyBytes_->fetch_add(listed);
+  if (kept + listed > RMSPackedLoad::kKeptBodiesBytes) {
+    keptBodyBytes_->fetch_sub(listed);
+    return;
+  }
+  bodyReserve_ = listed;
+  body_.emplace().reserve(listed);
+}
+
+void PackedRequestState::ForgetBody() {
+  keptBodyBytes_->fetch_sub(std::exchange(bodyReserve_, 0));
+  body_.reset();
+}
+
+std::vector<std::uint8_t> PackedRequestState::ReadPacked() {
+  if (body_) {
+    std::vector<std::uint8_t> packed = std::move(*body_);
+    ForgetBody();
+    return packed;
+  }
+  const std::filesystem::path& path = packedResourceInfo_->loadSavePath;
+  engine::FileHandle packedFile =
+      engine::SafeFile::Open(BatchLoader::DataFolder(), BatchLoader::NameInDataFolder(path), engine::SafeFile::Access::Read);
+  return BatchLoader::ReadWhole(packedFile.get(), path);
+}
+
 void PackedRequestState::WriteBody(std::span<const std::uint8_t> piece) {
   const std::filesystem::path& path = packedResourceInfo_->loadSavePath;
-  if (!saveFileStream_) saveFileStream_ = CreateInPlace(path);
+  if (!saveFileStream_) {
+    saveFileStream_ = CreateInPlace(path);
+    KeepBodyIfSmall();
+  }
+  // Within the reserve: the transport bounds the body by the listed size.
+  if (body_) body_->insert(body_->end(), piece.begin(), piece.end());
   while (!piece.empty()) {
     ssize_t written = ::write(saveFileStream_.get(), piece.data(), piece.size());
     if (written < 0 && errno == EINTR) continue;
@@ -89,6 +138,7 @@ void PackedRequestState::FinishBody() {
 }
 
 void PackedRequestState::DiscardBody() {
+  ForgetBody();
   saveFileStream_ = engine::FileHandle();
   RemoveQuietly(packedResourceInfo_->loadSavePath);  // a partial file is never kept
 }
@@ -118,16 +168,13 @@ TaskBody PackedRequestState::Install(std::shared_ptr<BatchFile> self, BatchLoade
   loader_.memoryCleanUpOwed_ = true;
 }
 
-std::optional<std::string> PackedRequestState::Decompress(BatchLoader& core) const {
+std::optional<std::string> PackedRequestState::Decompress(BatchLoader& core) {
   const PackedResourceInfo& info = *packedResourceInfo_;
   ExpectedFile expected;
   if (info.depressSize) expected.length = static_cast<std::uint64_t>(std::max(0, *info.depressSize));
   expected.md5 = info.md5;
   // A ".lz4" that cannot be read fails the task; the poll reports it.
-  engine::FileHandle packedFile = engine::SafeFile::Open(
-      BatchLoader::DataFolder(), BatchLoader::NameInDataFolder(info.loadSavePath), engine::SafeFile::Access::Read);
-  std::vector<std::uint8_t> packed = BatchLoader::ReadWhole(packedFile.get(), info.loadSavePath);
-  packedFile = engine::FileHandle();
+  std::vector<std::uint8_t> packed = ReadPacked();
   // In place: the record line, written once the file is verified, is what
   // marks it as installed (see CreateInPlace).
   InstallResult result =

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,6 +35,10 @@ class RMSPackedLoad {
  public:
   static constexpr int BUFFER_SIZE = 10240;
   static constexpr int Max_WebRequestCount = 1;
+  // A ".lz4" up to this size is kept in memory as well while it arrives, up
+  // to the second figure for all files waiting for decompression.
+  static constexpr std::size_t kKeptBodyBytes = 256 * 1024;
+  static constexpr std::size_t kKeptBodiesBytes = 16 * 1024 * 1024;
 
   // What the loader tells the resource manager. Unset members only log.
   struct Host {
@@ -93,6 +99,7 @@ class RMSPackedLoad {
   BatchLoader core_;
   std::function<void()> onMemoryCleanUp_;
   bool memoryCleanUpOwed_ = false;  // main thread
+  const std::shared_ptr<std::atomic<std::size_t>> keptBodyBytes_ = std::make_shared<std::atomic<std::size_t>>(0);
 };
 
 }  // namespace qz

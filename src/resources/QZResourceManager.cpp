@@ -2,10 +2,10 @@
 
 #include <cmath>
 
-#include "engine/Application.h"
-#include "engine/Debug.h"
 #include "download/RMSPackedLoad.h"
 #include "download/RMSWebLoad.h"
+#include "engine/Application.h"
+#include "engine/Debug.h"
 #include "engine/FileError.h"
 #include "engine/GameObject.h"
 #include "engine/Routine.h"

@@ -133,6 +133,24 @@ TEST_F(RMSWebLoadTest, ABundleOfSeveralStreamChunksArrivesWhole) {
   EXPECT_EQ(testsupport::ReadFile(data_ / "big.unity3d"), content);
 }
 
+// A loader may end while its decompression task is between slices: the task
+// is stopped, and its later end notice must not reach the loader.
+TEST_F(RMSWebLoadTest, ALoaderEndingMidDecompressionLeavesNothingBehind) {
+  std::string content(3 * 1024 * 1024, '\0');
+  std::uint32_t state = 777;
+  for (char& byte : content) byte = static_cast<char>((state = state * 1664525u + 1013904223u) >> 24);
+  auto big = Publish("big", content);
+  auto loader = std::make_unique<RMSWebLoad>();
+  loader->Download(big, server_.Url("/big.unity3d"), data_ / "big.zfp", false, nullptr);
+  // The poll that finds the arrived file starts its task: one slice per frame.
+  ASSERT_TRUE(loop_.StepUntil([&] { return !loader->done() && loader->totalDecompressCount() == 1; }, 20));
+  loop_.Step();
+  ASSERT_EQ(loader->decompressedCount(), 0);
+  loader.reset();
+  for (int frame = 0; frame < 5; ++frame) loop_.Step();
+  EXPECT_TRUE(fs::is_empty(data_.path())) << "neither the bundle nor a temporary file stays";
+}
+
 TEST_F(RMSWebLoadTest, CountersFollowTheBatchUntilItEnds) {
   auto a = Publish("a", Content(30000, 'a'));
   auto b = Publish("b", Content(30000, 'b'));
