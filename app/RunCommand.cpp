@@ -20,7 +20,6 @@
 #include "engine/Debug.h"
 #include "engine/FrameLoop.h"
 #include "engine/GameObject.h"
-#include "engine/SafeFile.h"
 #include "engine/WholeFile.h"
 #include "engine/render/Display.h"
 #include "engine/SceneManager.h"
@@ -243,7 +242,7 @@ void WriteStatus(const std::filesystem::path& path, int frames) {
   const std::string text = Status(frames).dump(2) + "\n";
   try {
     engine::WholeFile::Write(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  } catch (const engine::SafeFileError& failure) {
+  } catch (const std::exception& failure) {
     throw std::runtime_error("cannot write the status file " + path.string() + ": " + failure.what());
   }
 }

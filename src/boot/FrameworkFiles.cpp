@@ -12,6 +12,7 @@
 #include "engine/Hash.h"
 #include "engine/Md5Stream.h"
 #include "engine/SafeFile.h"
+#include "engine/WholeFile.h"
 
 namespace qz {
 namespace {
@@ -75,15 +76,12 @@ void RemoveEntries(int folder, const std::string& where) {
 }  // namespace
 
 std::string FrameworkFiles::ReadText(const std::filesystem::path& root, const std::string& name) {
-  std::string text;
-  ReadAll(root, name, [&](std::span<const std::uint8_t> piece) { text.append(piece.begin(), piece.end()); });
-  return text;
+  std::vector<std::uint8_t> bytes = engine::WholeFile::ReadBelow(root, name, engine::WholeFile::kNoLimit);
+  return std::string(bytes.begin(), bytes.end());
 }
 
 void FrameworkFiles::WriteText(const std::filesystem::path& root, const std::string& name, const std::string& text) {
-  SafeTemporaryFile file(root, name, SafeTemporaryFile::Folders::CreateOnCommit);
-  file.Write(std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  file.Commit();
+  engine::WholeFile::WriteBelow(root, name, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 void FrameworkFiles::Copy(const std::filesystem::path& from, const std::filesystem::path& to, const std::string& name) {

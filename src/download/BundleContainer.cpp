@@ -4,7 +4,6 @@
 
 #include "engine/Debug.h"
 #include "engine/FileError.h"
-#include "engine/SafeFile.h"
 #include "engine/WholeFile.h"
 
 namespace qz {
@@ -36,7 +35,7 @@ void BundleContainer::Save(const std::filesystem::path& directoryPath, const std
   const std::string text = ToJsonText();
   try {
     engine::WholeFile::Write(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  } catch (const engine::SafeFileError& failure) {
+  } catch (const std::exception& failure) {
     throw std::runtime_error("Cannot write bundle list " + path + ": " + failure.what());
   }
 }

@@ -11,7 +11,6 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Debug.h"
-#include "engine/SafeFile.h"
 #include "engine/WholeFile.h"
 
 namespace engine {
@@ -35,7 +34,7 @@ void SaveLocked(PrefsState& state) {
   const std::string text = state.values.dump(2) + "\n";
   try {
     WholeFile::Write(state.file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
-  } catch (const SafeFileError& failure) {
+  } catch (const std::exception& failure) {
     Debug::LogError("PlayerPrefs: cannot write " + state.file.string() + ": " + failure.what());
   }
 }

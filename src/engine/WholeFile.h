@@ -55,7 +55,8 @@ class WholeFile {
 
   // Replaces path with bytes through a unique temporary name beside it
   // (created exclusively, never through a link) renamed into place when
-  // complete; path's folder must exist. Throws SafeFileError.
+  // complete; path's folder must exist. Throws SafeFileError (UnsafePathError
+  // for a path without a usable file name).
   static void Write(const std::filesystem::path& path, std::span<const std::uint8_t> bytes);
   // The same for root/name, no link below root followed; a missing folder of
   // name is created when the file is complete.

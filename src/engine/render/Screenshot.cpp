@@ -4,7 +4,6 @@
 #include <stdexcept>
 
 #include "engine/CommandLine.h"
-#include "engine/SafeFile.h"
 #include "engine/TextTools.h"
 #include "engine/WholeFile.h"
 
@@ -38,7 +37,7 @@ ScreenshotRequest ScreenshotRequest::Parse(const std::string& text) {
 void Screenshot::WritePng(const std::filesystem::path& path, const DecodedImage& image) {
   try {
     WholeFile::Write(path, ImageCodec::EncodePng(image));
-  } catch (const SafeFileError& failure) {
+  } catch (const std::exception& failure) {
     throw std::runtime_error("cannot write the screenshot " + path.string() + ": " + failure.what());
   }
 }
