@@ -33,13 +33,6 @@ struct PackedListLine {
 // The text formats of the data and picture lists.
 class RMSPackedLoadList {
  public:
-  // Cuts a body at line feeds, keeping every piece: a trailing line feed gives
-  // one empty line more, and an empty body is one empty line.
-  static std::vector<std::string_view> SplitLines(std::string_view body);
-  static std::vector<std::string_view> Split(std::string_view text, char separator);
-  // Drops blanks (spaces, tabs, carriage returns, line feeds) at both ends.
-  static std::string_view Trim(std::string_view text);
-
   // Parses a non-empty line; throws PackedListError saying which field is wrong.
   static PackedListLine ParseLine(std::string_view line, EPackedListKind kind);
   // A decimal 32-bit signed number with blanks around it; throws PackedListError.

@@ -4,14 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <utility>
 
 #include "compression/ByteSink.h"
 #include "download/RMSPackedLoadList.h"
 #include "engine/FileError.h"
+#include "engine/TextTools.h"
+#include "engine/WholeFile.h"
 
 namespace qz {
 namespace {
@@ -51,20 +51,18 @@ void WriteAll(int fd, std::string_view bytes, const std::filesystem::path& path)
 }  // namespace
 
 RMSPackedLoadRecord RMSPackedLoadRecord::Read(const std::filesystem::path& recordPath) {
-  std::ifstream in(recordPath, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return Parse(text.str());
+  std::error_code error;
+  auto text = engine::WholeFile::TryReadText(recordPath, kMaxRecordBytes, error);
+  return text ? Parse(*text) : RMSPackedLoadRecord{};
 }
 
 RMSPackedLoadRecord RMSPackedLoadRecord::Parse(std::string_view text) {
   RMSPackedLoadRecord record;
-  for (std::string_view line : RMSPackedLoadList::SplitLines(text)) {
-    std::vector<std::string_view> parts = RMSPackedLoadList::Split(line, '|');
+  for (std::string_view line : engine::TextTools::SplitLines(text)) {
+    std::vector<std::string_view> parts = engine::TextTools::Split(line, '|');
     if (parts.size() < 2 || parts[0].empty()) continue;
     std::string path(parts[0]);
-    std::string md5(RMSPackedLoadList::Trim(parts[1]));
+    std::string md5(engine::TextTools::Trim(parts[1]));
     auto [entry, added] = record.md5ByPath_.try_emplace(path, md5);
     if (added) {
       record.order_.push_back(std::move(path));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -13,8 +14,12 @@ namespace qz {
 // appended for each file installed. A later line for the same path wins.
 class RMSPackedLoadRecord {
  public:
-  // Reads the record; a missing file is an empty record. Lines with an empty
-  // path or without a "|" are ignored.
+  // A record is a few lines per listed picture; a larger file is no record.
+  static constexpr std::uint64_t kMaxRecordBytes = 64u << 20;
+
+  // Reads the record; a missing (or unreadable, or larger than
+  // kMaxRecordBytes) file is an empty record. Lines with an empty path or
+  // without a "|" are ignored.
   static RMSPackedLoadRecord Read(const std::filesystem::path& recordPath);
   // Parses a record's text (Read without the file).
   static RMSPackedLoadRecord Parse(std::string_view text);

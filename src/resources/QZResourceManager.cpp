@@ -31,15 +31,6 @@ T* FindComponent(engine::GameObject* root, std::string_view path) {
   return found ? found->gameObject()->GetComponent<T>() : nullptr;
 }
 
-// Whole number nearest to value; halves go to the even neighbour.
-long RoundHalfToEven(float value) {
-  float below = std::floor(value);
-  float fraction = value - below;
-  long whole = static_cast<long>(below);
-  if (fraction > 0.5f || (fraction == 0.5f && whole % 2 != 0)) ++whole;
-  return whole;
-}
-
 }  // namespace
 
 QZResourceManager* QZResourceManager::instance() {
@@ -199,7 +190,7 @@ float QZResourceManager::luaScriptsDownLoadProgress() {
 }
 
 std::string QZResourceManager::PercentText(float progress) {
-  return " (" + std::to_string(RoundHalfToEven(progress * 100.0f)) + "%)";
+  return " (" + std::to_string(std::lrint(progress * 100.0f)) + "%)";
 }
 
 std::string QZResourceManager::DotText(int dots) {

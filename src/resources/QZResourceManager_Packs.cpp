@@ -20,6 +20,7 @@
 #include "download/RMSPackedLoadList.h"
 #include "download/RMSPackedLoadRecord.h"
 #include "engine/Application.h"
+#include "engine/TextTools.h"
 #include "engine/Debug.h"
 #include "engine/FileError.h"
 #include "engine/FileHashPool.h"
@@ -116,7 +117,7 @@ std::string CheckArrivedDataFile(const engine::SafeTemporaryFile& file, const Pa
 
 // The number after the first "_" of a pack's name ("JMA_00042" is 42).
 std::optional<int> AnimationPackNumber(const std::string& stem) {
-  std::vector<std::string_view> parts = RMSPackedLoadList::Split(stem, '_');
+  std::vector<std::string_view> parts = engine::TextTools::Split(stem, '_');
   if (parts.size() < 2) return std::nullopt;
   try {
     return RMSPackedLoadList::ParseSize(parts[1], "pack number");
@@ -184,7 +185,7 @@ struct DataUpdate {
   DataUpdate(const std::vector<std::shared_ptr<engine::WebRequest>>& lists) {
     std::vector<std::string> names;
     for (std::size_t list = 0; list < lists.size(); ++list) {
-      std::vector<std::string_view> texts = RMSPackedLoadList::SplitLines(BodyText(*lists[list]));
+      std::vector<std::string_view> texts = engine::TextTools::SplitLines(BodyText(*lists[list]));
       for (std::size_t index = 0; index < texts.size(); ++index) {
         Line line{list, index, texts[index], std::nullopt};
         if (!line.text.empty()) {
@@ -319,7 +320,7 @@ TaskBody QZResourceManager::UpdateDataPackedTask(bool checkSize, std::vector<std
       ShowErrorMsg(ERRORTEXT_CONTENT_PACK);
       co_return;
     }
-    dataPackedDownloadCount += static_cast<float>(RMSPackedLoadList::SplitLines(BodyText(*list)).size());
+    dataPackedDownloadCount += static_cast<float>(engine::TextTools::SplitLines(BodyText(*list)).size());
     lists.push_back(std::move(list));
   }
 
@@ -381,7 +382,7 @@ TaskBody QZResourceManager::UpdateImagePackTask(bool checkSize, std::vector<std:
       co_return;
     }
 
-    std::vector<std::string_view> lines = RMSPackedLoadList::SplitLines(BodyText(*list));
+    std::vector<std::string_view> lines = engine::TextTools::SplitLines(BodyText(*list));
     for (std::size_t lineIndex = 0; lineIndex < lines.size(); ++lineIndex) {
       if (lines[lineIndex].empty()) continue;
       std::optional<PackedListLine> line = ParseOrSkip(listName, lineIndex, lines[lineIndex], EPackedListKind::Image);

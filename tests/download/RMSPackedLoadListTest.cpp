@@ -6,6 +6,7 @@
 
 #include "download/RMSPackedLoadList.h"
 #include "download/RMSPackedLoadRecord.h"
+#include "engine/TextTools.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -16,10 +17,10 @@ using qz::RMSPackedLoadList;
 using qz::RMSPackedLoadRecord;
 
 TEST(RMSPackedLoadListTest, SplitLinesKeepsEveryPieceSoATrailingLineFeedCountsOnce) {
-  EXPECT_EQ(RMSPackedLoadList::SplitLines("a\nb\n").size(), 3u);
-  EXPECT_EQ(RMSPackedLoadList::SplitLines("a\nb").size(), 2u);
-  ASSERT_EQ(RMSPackedLoadList::SplitLines("").size(), 1u);
-  EXPECT_EQ(RMSPackedLoadList::SplitLines("")[0], "");
+  EXPECT_EQ(engine::TextTools::SplitLines("a\nb\n").size(), 3u);
+  EXPECT_EQ(engine::TextTools::SplitLines("a\nb").size(), 2u);
+  ASSERT_EQ(engine::TextTools::SplitLines("").size(), 1u);
+  EXPECT_EQ(engine::TextTools::SplitLines("")[0], "");
 }
 
 TEST(RMSPackedLoadListTest, DataLineKeepsThePathAsWrittenAndTrimsTheOtherFields) {
