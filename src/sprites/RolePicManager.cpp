@@ -66,7 +66,8 @@ class PackFileStream final : public Stream {
 // (ReadPack reads an index of up to kFirstRead bytes in one read).
 class PackIndexFile {
  public:
-  explicit PackIndexFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  // The file name of the folder open as folder (a descriptor).
+  PackIndexFile(int folder, const std::string& name) : fd_(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC)) {}
   ~PackIndexFile() {
     if (fd_ >= 0) ::close(fd_);
   }
@@ -90,36 +91,43 @@ class PackIndexFile {
   int fd_;
 };
 
-struct FolderCloser {
-  void operator()(DIR* folder) const { closedir(folder); }
-};
-
-bool IsRegularFile(const std::string& folder, const dirent& entry) {
-  if (entry.d_type == DT_REG) return true;
-  if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
-  return std::filesystem::is_regular_file(InFolder(folder, entry.d_name));  // what a link leads to
-}
-
 // The pack names of a folder in name order: regular files (or links to
 // them) with the extension ".jmxa" (a name that is only ".jmxa" has none).
+// The folder stays open so that each pack is opened by its name in it.
 // Fails as a directory iterator over the folder would.
-std::vector<std::string> PackNames(const std::filesystem::path& folder) {
-  auto fail = [&](const char* what, int error) {
-    throw std::filesystem::filesystem_error(what, folder, std::error_code(error, std::generic_category()));
-  };
-  std::unique_ptr<DIR, FolderCloser> listing(opendir(folder.c_str()));
-  if (!listing) fail("directory iterator cannot open directory", errno);
-  std::vector<std::string> names;
-  errno = 0;
-  while (const dirent* entry = readdir(listing.get())) {
-    const std::string_view name = entry->d_name;
-    if (name.size() > 5 && name.ends_with(".jmxa") && IsRegularFile(folder.native(), *entry)) names.emplace_back(name);
+class PackFolder {
+ public:
+  explicit PackFolder(const std::filesystem::path& folder) : folder_(folder), listing_(opendir(folder.c_str())) {
+    if (!listing_) Fail("directory iterator cannot open directory", errno);
     errno = 0;
+    while (const dirent* entry = readdir(listing_.get())) {
+      const std::string_view name = entry->d_name;
+      if (name.size() > 5 && name.ends_with(".jmxa") && IsRegularFile(*entry)) names_.emplace_back(name);
+      errno = 0;
+    }
+    if (errno != 0) Fail("directory iterator cannot advance", errno);
+    std::sort(names_.begin(), names_.end());
   }
-  if (errno != 0) fail("directory iterator cannot advance", errno);
-  std::sort(names.begin(), names.end());
-  return names;
-}
+  int fd() const { return dirfd(listing_.get()); }
+  const std::vector<std::string>& names() const { return names_; }
+
+ private:
+  struct Closer {
+    void operator()(DIR* folder) const { closedir(folder); }
+  };
+  [[noreturn]] void Fail(const char* what, int error) const {
+    throw std::filesystem::filesystem_error(what, folder_, std::error_code(error, std::generic_category()));
+  }
+  bool IsRegularFile(const dirent& entry) const {
+    if (entry.d_type == DT_REG) return true;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+    return std::filesystem::is_regular_file(InFolder(folder_.native(), entry.d_name));  // what a link leads to
+  }
+
+  const std::filesystem::path& folder_;
+  std::unique_ptr<DIR, Closer> listing_;
+  std::vector<std::string> names_;
+};
 
 }  // namespace
 
@@ -143,9 +151,9 @@ void RolePicManager::Init(const std::filesystem::path& jmaFolder) {
   }
   jmaFolder_ = jmaFolder;
   try {
-    const std::vector<std::string> packs = PackNames(jmaFolder);
-    if (firstPackNumber_ + packs.size() >= kNone >> 16) EmptyPartTables();
-    for (const auto& pack : packs) ReadPack(InFolder(jmaFolder.native(), pack));
+    const PackFolder folder(jmaFolder);
+    if (firstPackNumber_ + folder.names().size() >= kNone >> 16) EmptyPartTables();
+    for (const auto& name : folder.names()) ReadPack(folder.fd(), name, InFolder(jmaFolder.native(), name));
   } catch (const std::exception& failure) {
     engine::Debug::LogError(failure.what());
   }
@@ -155,9 +163,9 @@ void RolePicManager::Init(const std::filesystem::path& jmaFolder) {
                               " Count = " + std::to_string((*jmpInfos_)[static_cast<std::size_t>(part)].count));
 }
 
-void RolePicManager::ReadPack(const std::string& file) {
+void RolePicManager::ReadPack(int folder, const std::string& name, const std::string& file) {
   if (packCount_ >= 0xFFFF) throw JmaFormatError("JMA folder: more than 65535 packs, " + file + " not read");
-  PackIndexFile stream(file);
+  PackIndexFile stream(folder, name);
   if (!stream.is_open()) {
     const int error = errno;
     throw std::runtime_error("Cannot open JMA pack " + engine::FileError::Describe(error, file));
