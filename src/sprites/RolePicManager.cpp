@@ -153,7 +153,7 @@ void RolePicManager::Init(const std::filesystem::path& jmaFolder) {
   try {
     const PackFolder folder(jmaFolder);
     if (firstPackNumber_ + folder.names().size() >= kNone >> 16) EmptyPartTables();
-    for (const auto& name : folder.names()) ReadPack(folder.fd(), name, InFolder(jmaFolder.native(), name));
+    for (const auto& name : folder.names()) ReadPack(folder.fd(), name);
   } catch (const std::exception& failure) {
     engine::Debug::LogError(failure.what());
   }
@@ -163,12 +163,14 @@ void RolePicManager::Init(const std::filesystem::path& jmaFolder) {
                               " Count = " + std::to_string((*jmpInfos_)[static_cast<std::size_t>(part)].count));
 }
 
-void RolePicManager::ReadPack(int folder, const std::string& name, const std::string& file) {
-  if (packCount_ >= 0xFFFF) throw JmaFormatError("JMA folder: more than 65535 packs, " + file + " not read");
+void RolePicManager::ReadPack(int folder, const std::string& name) {
+  // The pack's path, for messages.
+  auto file = [&] { return InFolder(jmaFolder_.native(), name); };
+  if (packCount_ >= 0xFFFF) throw JmaFormatError("JMA folder: more than 65535 packs, " + file() + " not read");
   PackIndexFile stream(folder, name);
   if (!stream.is_open()) {
     const int error = errno;
-    throw std::runtime_error("Cannot open JMA pack " + engine::FileError::Describe(error, file));
+    throw std::runtime_error("Cannot open JMA pack " + engine::FileError::Describe(error, file()));
   }
   if (packCount_ == packs_.size()) packs_.emplace_back();
   PackIndex& pack = packs_[packCount_];
@@ -176,7 +178,7 @@ void RolePicManager::ReadPack(int folder, const std::string& name, const std::st
   // bytes, all of its entries.
   if (pack.bytes.size() < kFirstRead) pack.bytes.resize(kFirstRead);
   std::size_t read = stream.Read(pack.bytes.data(), kFirstRead, 2);
-  if (read < 2) throw JmaFormatError("JMA pack " + file + ": index truncated, no entry count");
+  if (read < 2) throw JmaFormatError("JMA pack " + file() + ": index truncated, no entry count");
   const std::uint32_t packNumber = (firstPackNumber_ + static_cast<std::uint32_t>(packCount_)) << 16;
   ++packCount_;
   pack.count = JmaIndex::ReadCount(pack.bytes);
@@ -189,7 +191,7 @@ void RolePicManager::ReadPack(int folder, const std::string& name, const std::st
   for (std::size_t k = 0; k < complete; ++k) {
     const std::uint8_t* entry = entries + JmpInfo::ENTRY_SIZE * k;
     if (entry[0] >= kRolePartCount)
-      throw JmaFormatError("JMA pack " + file + ": JMA index entry " + std::to_string(k) + ": role part " +
+      throw JmaFormatError("JMA pack " + file() + ": JMA index entry " + std::to_string(k) + ": role part " +
                            std::to_string(entry[0]) + " is not a role part");
     const auto picId = static_cast<std::uint16_t>(entry[1] | (entry[2] << 8));
     const auto part = static_cast<std::uint32_t>(JmaIndex::FiledPart(static_cast<ERolePart>(entry[0]), picId));
@@ -200,7 +202,7 @@ void RolePicManager::ReadPack(int folder, const std::string& name, const std::st
     slot = packNumber | static_cast<std::uint32_t>(k);
   }
   if (complete < pack.count)
-    throw JmaFormatError("JMA pack " + file + ": index truncated at entry " + std::to_string(complete) + " of " +
+    throw JmaFormatError("JMA pack " + file() + ": index truncated at entry " + std::to_string(complete) + " of " +
                          std::to_string(pack.count));
 }
 

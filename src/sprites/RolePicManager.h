@@ -45,8 +45,8 @@ class RolePicManager {
   static std::uint16_t jmaPackageId() { return jmaPackageId_; }
 
  private:
-  // The index of the pack file name in the open folder; file is its path.
-  static void ReadPack(int folder, const std::string& name, const std::string& file);
+  // The index of the pack file name in the open folder (jmaFolder_).
+  static void ReadPack(int folder, const std::string& name);
   static void OpenPackage(std::uint16_t packageId);
   // Every slot to kNone, pack numbers from 0 again (when they would run out).
   static void EmptyPartTables();
