@@ -89,7 +89,9 @@ class Jmp {
   bool HasAnimations() const;
 
  private:
-  static void Combine(Jmp& combined, const Jmp& layer, bool isFirstJmp);
+  // A layer's size and animations go into the composite; animationStep
+  // records, per animation, the step that made it.
+  static void AddLayerShape(Jmp& combined, const Jmp& layer, std::size_t step, std::vector<std::size_t>& animationStep);
   void ReadFrame(std::span<const std::uint8_t> record, std::size_t at, Bmp& frame);
   void GrowTo(int width, int height);
   std::vector<std::uint8_t>& RawData();

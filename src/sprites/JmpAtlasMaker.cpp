@@ -68,7 +68,6 @@ void JmpAtlasMaker::AtlasRequest::Complete() {
   try {
     if (!outputAtlas || !atlasRects) throw std::runtime_error("no atlas was made for the request");
     callback(outputAtlas->width, outputAtlas->height, format, outputAtlas->rawData, atlasRects);
-    outputAtlas.reset();
   } catch (const std::exception& failure) {
     engine::Debug::LogError(std::string("GenerateAtlas Exception !! ") + failure.what());
   }
@@ -115,6 +114,10 @@ void JmpAtlasMaker::StartWaitingWorkers() {
   for (auto& request : atlasRequests) {
     if (runningWorkers_ >= MaxRunningWorkers()) return;
     if (request->started()) continue;
+    if (!spareAtlasMemory_.empty()) {
+      request->outputAtlas.emplace().rawData = std::move(spareAtlasMemory_);
+      spareAtlasMemory_ = {};
+    }
     request->Start();
     ++runningWorkers_;
   }
@@ -132,6 +135,9 @@ void JmpAtlasMaker::Update() {
       --runningWorkers_;
     }
     request->Complete();
+    // The pixels have been handed on: their memory serves the next atlas.
+    if (request->outputAtlas && request->outputAtlas->rawData.capacity() > spareAtlasMemory_.capacity())
+      spareAtlasMemory_ = std::move(request->outputAtlas->rawData);
   } catch (const std::exception& failure) {
     engine::Debug::LogError(failure.what());
   }
@@ -140,6 +146,7 @@ void JmpAtlasMaker::Update() {
 void JmpAtlasMaker::OnDestroy() {
   atlasRequests.clear();  // each request waits for its worker
   runningWorkers_ = 0;
+  spareAtlasMemory_ = {};
 }
 
 }  // namespace qz

@@ -83,6 +83,9 @@ class JmpAtlasMaker final : public engine::Behaviour {
 
   std::deque<std::unique_ptr<AtlasRequest>> atlasRequests;
   int runningWorkers_ = 0;
+  // The pixel memory of the last atlas handed on, given to the next request
+  // to start (main thread only): a new atlas then needs no new pages.
+  std::vector<std::uint8_t> spareAtlasMemory_;
   static inline std::weak_ptr<JmpAtlasMaker> instance_;
 };
 

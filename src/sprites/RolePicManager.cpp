@@ -6,6 +6,12 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <string_view>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "compression/MemoryStream.h"
 #include "engine/Debug.h"
@@ -19,6 +25,15 @@
 namespace qz {
 
 namespace {
+
+// A file of a folder, as the folder path / name.
+std::string InFolder(const std::string& folder, std::string_view name) {
+  if (folder.empty()) return std::string(name);
+  std::string path = folder;
+  if (path.back() != '/') path += '/';
+  path += name;
+  return path;
+}
 
 // A pack file opened for reading only.
 class PackFileStream final : public Stream {
@@ -47,8 +62,71 @@ class PackFileStream final : public Stream {
   std::unique_ptr<std::FILE, Closer> file_;
 };
 
-struct FileCloser {
-  void operator()(std::FILE* file) const { std::fclose(file); }
+// A pack's index read straight from its descriptor, without a stdio buffer
+// (ReadPack reads an index of up to kFirstRead bytes in one read).
+class PackIndexFile {
+ public:
+  // The file name of the folder open as folder (a descriptor).
+  PackIndexFile(int folder, const std::string& name) : fd_(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~PackIndexFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  PackIndexFile(const PackIndexFile&) = delete;
+  PackIndexFile& operator=(const PackIndexFile&) = delete;
+  bool is_open() const { return fd_ >= 0; }
+  // Up to size bytes and at least wanted, fewer only at the end of the file
+  // or on a read error.
+  std::size_t Read(std::uint8_t* out, std::size_t size, std::size_t wanted) {
+    std::size_t done = 0;
+    while (done < wanted) {
+      const ssize_t got = ::read(fd_, out + done, size - done);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) break;
+      done += static_cast<std::size_t>(got);
+    }
+    return done;
+  }
+
+ private:
+  int fd_;
+};
+
+// The pack names of a folder in name order: regular files (or links to
+// them) with the extension ".jmxa" (a name that is only ".jmxa" has none).
+// The folder stays open so that each pack is opened by its name in it.
+// Fails as a directory iterator over the folder would.
+class PackFolder {
+ public:
+  explicit PackFolder(const std::filesystem::path& folder) : folder_(folder), listing_(opendir(folder.c_str())) {
+    if (!listing_) Fail("directory iterator cannot open directory", errno);
+    errno = 0;
+    while (const dirent* entry = readdir(listing_.get())) {
+      const std::string_view name = entry->d_name;
+      if (name.size() > 5 && name.ends_with(".jmxa") && IsRegularFile(*entry)) names_.emplace_back(name);
+      errno = 0;
+    }
+    if (errno != 0) Fail("directory iterator cannot advance", errno);
+    std::sort(names_.begin(), names_.end());
+  }
+  int fd() const { return dirfd(listing_.get()); }
+  const std::vector<std::string>& names() const { return names_; }
+
+ private:
+  struct Closer {
+    void operator()(DIR* folder) const { closedir(folder); }
+  };
+  [[noreturn]] void Fail(const char* what, int error) const {
+    throw std::filesystem::filesystem_error(what, folder_, std::error_code(error, std::generic_category()));
+  }
+  bool IsRegularFile(const dirent& entry) const {
+    if (entry.d_type == DT_REG) return true;
+    if (entry.d_type != DT_LNK && entry.d_type != DT_UNKNOWN) return false;
+    return std::filesystem::is_regular_file(InFolder(folder_.native(), entry.d_name));  // what a link leads to
+  }
+
+  const std::filesystem::path& folder_;
+  std::unique_ptr<DIR, Closer> listing_;
+  std::vector<std::string> names_;
 };
 
 }  // namespace
@@ -56,13 +134,16 @@ struct FileCloser {
 void RolePicManager::Init() { Init(std::filesystem::path(QZResourceManager::GetResourcePackedLocalPath("Jma") + "/")); }
 
 void RolePicManager::Init(const std::filesystem::path& jmaFolder) {
-  // The part tables of an earlier Init are emptied, not freed, so that a
-  // repeated Init does not allocate them again.
-  if (!jmpInfos_) jmpInfos_ = std::make_unique<PartIndexes>();
-  for (PartIndex& index : *jmpInfos_) {
-    if (index.count) std::fill(index.slots.begin(), index.slots.end(), kNone);
-    index.count = 0;
+  // The part tables of an earlier Init stay: their slots name packs by a
+  // number that goes on rising from Init to Init, so a slot of an earlier
+  // Init reads as empty without being written.
+  if (!jmpInfos_) {
+    jmpInfos_ = std::make_unique<PartIndexes>();
+    firstPackNumber_ = 0;
+    packCount_ = 0;
   }
+  firstPackNumber_ += static_cast<std::uint32_t>(packCount_);
+  for (PartIndex& index : *jmpInfos_) index.count = 0;
   packCount_ = 0;
   if (jmaFolder != jmaFolder_) {
     jmaStream_.reset();
@@ -70,11 +151,9 @@ void RolePicManager::Init(const std::filesystem::path& jmaFolder) {
   }
   jmaFolder_ = jmaFolder;
   try {
-    std::vector<std::filesystem::path> packs;
-    for (const auto& entry : std::filesystem::directory_iterator(jmaFolder))
-      if (entry.path().extension() == ".jmxa" && entry.is_regular_file()) packs.push_back(entry.path());
-    std::sort(packs.begin(), packs.end());
-    for (const auto& pack : packs) ReadPack(pack);
+    const PackFolder folder(jmaFolder);
+    if (firstPackNumber_ + folder.names().size() >= kNone >> 16) EmptyPartTables();
+    for (const auto& name : folder.names()) ReadPack(folder.fd(), name);
   } catch (const std::exception& failure) {
     engine::Debug::LogError(failure.what());
   }
@@ -84,42 +163,57 @@ void RolePicManager::Init(const std::filesystem::path& jmaFolder) {
                               " Count = " + std::to_string((*jmpInfos_)[static_cast<std::size_t>(part)].count));
 }
 
-void RolePicManager::ReadPack(const std::filesystem::path& file) {
-  if (packCount_ >= 0xFFFF) throw JmaFormatError("JMA folder: more than 65535 packs, " + file.string() + " not read");
-  std::unique_ptr<std::FILE, FileCloser> stream(std::fopen(file.c_str(), "rb"));
-  if (!stream) throw std::runtime_error("Cannot open JMA pack " + engine::FileError::Describe(errno, file));
-  std::uint8_t head[2];
-  if (std::fread(head, 1, sizeof head, stream.get()) != sizeof head)
-    throw JmaFormatError("JMA pack " + file.string() + ": index truncated, no entry count");
+void RolePicManager::ReadPack(int folder, const std::string& name) {
+  // The pack's path, for messages.
+  auto file = [&] { return InFolder(jmaFolder_.native(), name); };
+  if (packCount_ >= 0xFFFF) throw JmaFormatError("JMA folder: more than 65535 packs, " + file() + " not read");
+  PackIndexFile stream(folder, name);
+  if (!stream.is_open()) {
+    const int error = errno;
+    throw std::runtime_error("Cannot open JMA pack " + engine::FileError::Describe(error, file()));
+  }
   if (packCount_ == packs_.size()) packs_.emplace_back();
   PackIndex& pack = packs_[packCount_];
-  const std::uint32_t packNumber = static_cast<std::uint32_t>(packCount_) << 16;
+  // One read brings the entry count and, for an index of up to kFirstRead
+  // bytes, all of its entries.
+  if (pack.bytes.size() < kFirstRead) pack.bytes.resize(kFirstRead);
+  std::size_t read = stream.Read(pack.bytes.data(), kFirstRead, 2);
+  if (read < 2) throw JmaFormatError("JMA pack " + file() + ": index truncated, no entry count");
+  const std::uint32_t packNumber = (firstPackNumber_ + static_cast<std::uint32_t>(packCount_)) << 16;
   ++packCount_;
-  pack.count = JmaIndex::ReadCount(head);
-  pack.entries.resize(JmpInfo::ENTRY_SIZE * pack.count);
-  const std::size_t read = std::fread(pack.entries.data(), 1, pack.entries.size(), stream.get());
-  const std::uint8_t* entries = pack.entries.data();
-  const std::size_t complete = std::min(pack.count, read / JmpInfo::ENTRY_SIZE);
+  pack.count = JmaIndex::ReadCount(pack.bytes);
+  const std::size_t size = JmaIndex::Size(pack.count);
+  if (pack.bytes.size() < size) pack.bytes.resize(size);
+  if (read < size) read += stream.Read(pack.bytes.data() + read, size - read, size - read);
+  const std::uint8_t* entries = pack.bytes.data() + 2;
+  const std::size_t complete = std::min(pack.count, (std::min(read, size) - 2) / JmpInfo::ENTRY_SIZE);
+  PartIndexes& parts = *jmpInfos_;
   for (std::size_t k = 0; k < complete; ++k) {
     const std::uint8_t* entry = entries + JmpInfo::ENTRY_SIZE * k;
-    const auto part = ERolePartFromValue(entry[0]);
-    if (!part)
-      throw JmaFormatError("JMA pack " + file.string() + ": JMA index entry " + std::to_string(k) + ": role part " +
+    if (entry[0] >= kRolePartCount)
+      throw JmaFormatError("JMA pack " + file() + ": JMA index entry " + std::to_string(k) + ": role part " +
                            std::to_string(entry[0]) + " is not a role part");
     const auto picId = static_cast<std::uint16_t>(entry[1] | (entry[2] << 8));
-    PartIndex& index = (*jmpInfos_)[static_cast<std::size_t>(JmaIndex::FiledPart(*part, picId))];
+    const auto part = static_cast<std::uint32_t>(JmaIndex::FiledPart(static_cast<ERolePart>(entry[0]), picId));
+    PartIndex& index = parts[part];
     if (index.slots.empty()) index.slots.assign(0x10000, kNone);
     std::uint32_t& slot = index.slots[picId];
-    if (slot == kNone) ++index.count;
+    if (!Filled(slot)) ++index.count;
     slot = packNumber | static_cast<std::uint32_t>(k);
   }
   if (complete < pack.count)
-    throw JmaFormatError("JMA pack " + file.string() + ": index truncated at entry " + std::to_string(complete) + " of " +
+    throw JmaFormatError("JMA pack " + file() + ": index truncated at entry " + std::to_string(complete) + " of " +
                          std::to_string(pack.count));
+}
+
+void RolePicManager::EmptyPartTables() {
+  for (PartIndex& index : *jmpInfos_) std::fill(index.slots.begin(), index.slots.end(), kNone);
+  firstPackNumber_ = 0;
 }
 
 void RolePicManager::Clear() {
   jmpInfos_.reset();
+  firstPackNumber_ = 0;
   packs_.clear();
   packCount_ = 0;
   jmaStream_.reset();
@@ -131,9 +225,9 @@ std::optional<JmpInfo> RolePicManager::Find(ERolePart rolePart, std::uint16_t pi
   const auto part = static_cast<std::size_t>(rolePart);
   if (part >= jmpInfos_->size()) return std::nullopt;
   const PartIndex& index = (*jmpInfos_)[part];
-  if (index.slots.empty() || index.slots[picId] == kNone) return std::nullopt;
+  if (index.slots.empty() || !Filled(index.slots[picId])) return std::nullopt;
   const std::uint32_t slot = index.slots[picId];
-  const std::uint8_t* entry = packs_[slot >> 16].entries.data() + JmpInfo::ENTRY_SIZE * (slot & 0xFFFF);
+  const std::uint8_t* entry = packs_[(slot >> 16) - firstPackNumber_].bytes.data() + 2 + JmpInfo::ENTRY_SIZE * (slot & 0xFFFF);
   return JmaIndex::ReadEntry(std::span(entry, JmpInfo::ENTRY_SIZE), slot & 0xFFFF).info;
 }
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "compression/Stream.h"
@@ -44,19 +45,28 @@ class RolePicManager {
   static std::uint16_t jmaPackageId() { return jmaPackageId_; }
 
  private:
-  static void ReadPack(const std::filesystem::path& file);
+  // The index of the pack file name in the open folder (jmaFolder_).
+  static void ReadPack(int folder, const std::string& name);
   static void OpenPackage(std::uint16_t packageId);
+  // Every slot to kNone, pack numbers from 0 again (when they would run out).
+  static void EmptyPartTables();
+  static bool Filled(std::uint32_t slot) { return slot != kNone && (slot >> 16) >= firstPackNumber_; }
 
-  // The index bytes of every pack read (entries as stored), and per part the
-  // place of each picture id's entry among them: pack number << 16 | entry
-  // number, kNone when absent; empty until the part has an entry.
+  // The index bytes of every pack read, and per part the place of each
+  // picture id's entry among them: pack number << 16 | entry number, where
+  // the pack numbers of an Init run from firstPackNumber_ on (the packs of
+  // earlier Inits had lower ones); kNone or a lower number is no entry. A
+  // part's table is empty until the part has an entry.
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  // The index as read: count and entries (and, after them, whatever the
+  // first read brought of the pack; never less than kFirstRead bytes).
   // Buffers of an earlier Init are kept and refilled (a repeated Init reads
   // into memory that is already there).
   struct PackIndex {
-    std::vector<std::uint8_t> entries;
+    std::vector<std::uint8_t> bytes;
     std::size_t count = 0;
   };
+  static constexpr std::size_t kFirstRead = 64 * 1024;
   struct PartIndex {
     std::vector<std::uint32_t> slots;
     std::size_t count = 0;
@@ -65,6 +75,7 @@ class RolePicManager {
   static inline std::unique_ptr<PartIndexes> jmpInfos_;
   static inline std::vector<PackIndex> packs_;
   static inline std::size_t packCount_ = 0;
+  static inline std::uint32_t firstPackNumber_ = 0;
   static inline std::filesystem::path jmaFolder_;
   static inline std::unique_ptr<Stream> jmaStream_;
   static inline std::uint16_t jmaPackageId_ = 0;

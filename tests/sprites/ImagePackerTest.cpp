@@ -123,6 +123,20 @@ TEST(ImagePacker, ATransparentFrameStillReservesItsRectangle) {
   EXPECT_EQ(black, 16u);
 }
 
+TEST(ImagePacker, AnEarlierAtlasInTheOutputIsReplacedWhole) {
+  // The second packing fills memory the first left full of pixels.
+  const auto large = Frame(64, 64, 0, 0, 64, 64, 7), small = Frame(5, 3, 0, 0, 5, 3, 9), other = Frame(2, 7, 0, 0, 2, 7, 0);
+  for (int format : {7, 32, 4}) {
+    std::optional<ImagePacker::AtlasInfo> reused, fresh;
+    ASSERT_EQ(Pack({large}, reused, Table(100), format), FailCode::Success);
+    ASSERT_EQ(Pack({small, other}, reused, Table(100), format), FailCode::Success);
+    ASSERT_EQ(Pack({small, other}, fresh, Table(100), format), FailCode::Success);
+    EXPECT_EQ(std::tie(reused->width, reused->height), std::tie(fresh->width, fresh->height)) << format;
+    EXPECT_EQ(reused->rawData, fresh->rawData) << format;
+    EXPECT_EQ(reused->rects, fresh->rects) << format;
+  }
+}
+
 TEST(ImagePacker, PixelFormats) {
   ColorTable table = Table(100);
   *table[5] = qz::VKColor(8, 8, 8);

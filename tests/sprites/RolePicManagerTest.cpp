@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "SpriteFixtures.h"
 #include "engine/Application.h"
 #include "engine/Resources.h"
@@ -141,6 +143,58 @@ TEST_F(RolePicManagerTest, AfterClearGetFailsUntilInit) {
   RolePicManager::Clear();
   EXPECT_THROW(RolePicManager::Get(ERolePart::Body, 1, std::nullopt), std::runtime_error);
   EXPECT_EQ(RolePicManager::jmaPackageId(), 0);
+}
+
+TEST_F(RolePicManagerTest, ARepeatedInitKnowsOnlyWhatTheFolderHoldsNow) {
+  // Many packs and many Inits: the entries of earlier Inits never come back,
+  // however often the folder is read again; one index is larger than a
+  // first read of the file brings.
+  std::vector<JmaPackEntry> many;
+  for (std::uint16_t picId = 1000; picId < 1800; ++picId) many.push_back(Entry(ERolePart::Hair, picId, 9));
+  WritePack(dir, 1, many);
+  for (std::uint16_t package = 2; package <= 200; ++package) WritePack(dir, package, {Entry(ERolePart::Body, package, 1)});
+  const auto last = dir / qz::JmpInfo::FileName(200);
+  const std::string lastBytes = testsupport::ReadFile(last);
+  auto expectPacks = [&](const char* when, std::size_t bodies) {
+    EXPECT_EQ(RolePicManager::Count(ERolePart::Body), bodies) << when;
+    EXPECT_EQ(RolePicManager::Count(ERolePart::Hair), 800u) << when;
+    EXPECT_EQ(RolePicManager::Find(ERolePart::Hair, 1799)->packageId, 1) << when;
+    EXPECT_EQ(RolePicManager::Find(ERolePart::Body, 200).has_value(), bodies == 199) << when;
+    EXPECT_EQ(RolePicManager::Find(ERolePart::Body, 2)->packageId, 2) << when;
+  };
+  for (int round = 0; round < 2; ++round) {
+    RolePicManager::Init(dir.path());
+    expectPacks("all packs", 199);
+    std::filesystem::remove(last);
+    RolePicManager::Init(dir.path());
+    expectPacks("the last pack removed", 198);
+    testsupport::WriteFile(last, lastBytes);
+    for (int init = 0; init < 330; ++init) RolePicManager::Init(dir.path());  // past 65535 packs read
+    expectPacks("after many Inits", 199);
+  }
+}
+
+TEST_F(RolePicManagerTest, PacksAreTheJmxaFilesOfTheFolderAndLinksToThem) {
+  WritePack(dir, 1, {Entry(ERolePart::Body, 1, 1)});
+  TempDir elsewhere;
+  WritePack(elsewhere, 2, {Entry(ERolePart::Body, 2, 2)});
+  std::filesystem::create_symlink(elsewhere / qz::JmpInfo::FileName(2), dir / "linked.jmxa");
+  std::filesystem::create_directory(dir / "folder.jmxa");
+  testsupport::WriteFile(dir / ".jmxa", "not a pack");
+  testsupport::WriteFile(dir / "notes.jmxa.txt", "not a pack");
+  std::filesystem::create_symlink(dir / "missing.jmxa", dir / "dangling.jmxa");
+  LogCapture log;
+  RolePicManager::Init(dir.path());
+  EXPECT_EQ(RolePicManager::Count(ERolePart::Body), 2u);
+  EXPECT_TRUE(RolePicManager::Find(ERolePart::Body, 2));
+  EXPECT_FALSE(log.Contains(engine::LogType::Error, "JMA")) << "nothing else was read as a pack";
+
+  LogCapture missing;
+  RolePicManager::Init(dir / "absent");
+  EXPECT_EQ(RolePicManager::Count(ERolePart::Body), 0u);
+  EXPECT_FALSE(RolePicManager::Find(ERolePart::Body, 1));
+  EXPECT_TRUE(missing.Contains(engine::LogType::Error, "directory iterator cannot open directory: No such file or directory"));
+  EXPECT_TRUE(missing.Contains(engine::LogType::Warning, "Import All JMA Finished !!"));
 }
 
 TEST(JmaIndex, EntriesRoundTripAndShortIndexesFail) {

@@ -22,19 +22,32 @@ class AnchorRectanglePacker final : public RectanglePacker {
 
  private:
   // Index of the first anchor where the rectangle is free in the tested area, or -1.
-  int FindFirstFreeAnchor(int width, int height) const;
-  bool IsFree(const Rectangle& rectangle, int areaWidth, int areaHeight) const;
+  int FindFirstFreeAnchor(int width, int height);
+  static bool Inside(const Rectangle& rectangle, int areaWidth, int areaHeight);
   Point OptimisePlacement(Point anchor, int width, int height) const;
   void InsertAnchor(Point anchor);
-  // The packed rectangles by the 64-pixel cells their closed extent touches,
-  // so that a free test looks only at rectangles near the one tested.
-  template <class Visit>
-  bool AnyInCells(const Rectangle& area, Visit visit) const;
+  bool Overlaps(const Rectangle& rectangle) const;
+  void InsertAnchorAt(std::size_t position, Point anchor);
+  void EraseAnchor(std::size_t position);
+  void AddToCells(int rectangle);
 
+  // The packed rectangles by the 64-pixel cells their closed extent touches,
+  // so that a free test looks only at rectangles near the one tested: per
+  // cell a list through cellEntries_ (first entry in cellHead_, -1 none).
+  struct CellEntry {
+    int rectangle;
+    int next;
+  };
   static constexpr int kCellShift = 6;
   int gridColumns_ = 0;
   int gridRows_ = 0;
-  std::vector<std::vector<int>> grid_;
+  std::vector<int> cellHead_;
+  std::vector<CellEntry> cellEntries_;
+  // Per anchor, a size that already overlapped a packed rectangle there:
+  // any rectangle at least as wide and as high overlaps it too (packed
+  // rectangles stay), so the anchor search passes over it without a test.
+  static constexpr Size kNotBlocked{0x7FFFFFFF, 0x7FFFFFFF};
+  std::vector<Size> anchorBlocked_{kNotBlocked};
 
   int actualPackingAreaWidth_ = 1;
   int actualPackingAreaHeight_ = 1;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -43,7 +42,8 @@ class ImagePacker {
   };
 
   // format: an engine texture-format code (32 and 33 keep the indices, 7 is
-  // RGB565 little-endian, anything else RGBA32).
+  // RGB565 little-endian, anything else RGBA32). An atlas already in
+  // outputAtlas is replaced, its pixel memory reused for the new one.
   FailCode PackImage(const std::vector<const qz::Bmp*>& images, const qz::ColorTable& colorTable, bool requirePowerOfTwo,
                      bool requireSquareImage, int maximumWidth, int maximumHeight, int imagePadding, int format,
                      std::optional<AtlasInfo>& outputAtlas);
@@ -60,11 +60,14 @@ class ImagePacker {
   int outputWidth = 0;
   int outputHeight = 0;
   std::vector<int> imageIndexes;
-  std::map<int, Rectangle> imagePlacement;
+  std::vector<Rectangle> imagePlacement;  // by image index; empty when none is placed
 
  private:
+  // The pixels go into storage (its memory reused when large enough).
+  std::optional<AtlasInfo> CreateOutputImage(const std::vector<const qz::Bmp*>& images, const qz::ColorTable& colorTable,
+                                             int format, std::vector<std::uint8_t> storage) const;
   bool TestPackingImages(const std::vector<const qz::Bmp*>& images, int testWidth, int testHeight,
-                         std::map<int, Rectangle>& testImagePlacement) const;
+                         std::vector<Rectangle>& testImagePlacement) const;
 };
 
 }  // namespace atlaspack
