@@ -13,6 +13,7 @@ void RegisterTextBindings(BindingRegistry& registry);
 void RegisterCanvasBindings(BindingRegistry& registry);
 void RegisterLayoutBindings(BindingRegistry& registry);
 void RegisterSelectableBindings(BindingRegistry& registry);
+void RegisterParticleSystemBindings(BindingRegistry& registry);
 
 void RegisterEngineUIBindings(BindingRegistry& registry) {
   registry.Class<engine::RectTransform, engine::Transform>("Engine.RectTransform")
@@ -33,6 +34,7 @@ void RegisterEngineUIBindings(BindingRegistry& registry) {
   RegisterCanvasBindings(registry);
   RegisterLayoutBindings(registry);
   RegisterSelectableBindings(registry);
+  RegisterParticleSystemBindings(registry);
 }
 
 }  // namespace qz
