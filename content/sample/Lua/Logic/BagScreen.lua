@@ -137,7 +137,8 @@ local function setUpFlipBook(screen, lock)
   end)
 end
 
-local function open(template, lock)
+-- Opens the bag from its template under the canvas "UI".
+function BagScreen.Open(template, lock)
   local canvas = Engine.GameObject.Find("UI").transform
   local screen = template:Instantiate(canvas)
   fillList(screen)
@@ -184,7 +185,7 @@ function BagScreen.Step(lock)
         state.template = template
         state.shownAt = Engine.Time.realtimeSinceStartup
         addBagButton(function()
-          if not state.open then open(state.template, lock) end
+          if not state.open then BagScreen.Open(state.template, lock) end
         end)
       end)
     end,
