@@ -20,10 +20,23 @@ RectTransform* RectOf(const Ref<GameObject>& ref) {
   return object ? object->rectTransform() : nullptr;
 }
 
-// Where content lies in view's own space (relative to view's pivot): composed
-// down from the view when the content lies below it, the usual case, else
-// through the canvas and back. False when the view's map cannot be inverted.
-bool PlaceInView(const RectTransform& view, Rect viewRect, const RectTransform& inner, UIPlacement& placed) {
+// A canvas-space map seen from view's own space.
+bool InView(const UIPlacement& viewPlaced, const UIAffine& map, UIAffine& inView) {
+  Vector2 origin, ex, ey;
+  if (!viewPlaced.toCanvas.Invert(map.origin, origin) || !viewPlaced.toCanvas.Invert(map.origin + map.ex, ex) ||
+      !viewPlaced.toCanvas.Invert(map.origin + map.ey, ey))
+    return false;
+  inView = {origin, ex - origin, ey - origin};
+  return true;
+}
+
+// Where content lies in view's own space (relative to view's pivot), and the
+// map of its parent's space (where its anchored position lives) into view's:
+// composed down from the view when the content lies below it, the usual case,
+// else through the canvas and back. False when the view's map cannot be
+// inverted.
+bool PlaceInView(const RectTransform& view, Rect viewRect, const RectTransform& inner, UIPlacement& placed,
+                 UIAffine& parentInView) {
   constexpr std::size_t kMaxDepth = 16;
   std::array<const Transform*, kMaxDepth> path{};
   std::size_t depth = 0;
@@ -31,18 +44,17 @@ bool PlaceInView(const RectTransform& view, Rect viewRect, const RectTransform& 
     path[depth++] = at;
   if (depth < kMaxDepth && (depth == 0 || path[depth - 1]->parent() == &view)) {
     placed = {viewRect, {}};
-    while (depth > 0) placed = PlaceChild(placed, *path[--depth]);
+    parentInView = {};
+    while (depth > 0) {
+      if (depth == 1) parentInView = placed.toCanvas;
+      placed = PlaceChild(placed, *path[--depth]);
+    }
     return true;
   }
   UIPlacement viewPlaced = PlacementOf(view);
   placed = PlacementOf(inner);
-  Vector2 origin, ex, ey;
-  if (!viewPlaced.toCanvas.Invert(placed.toCanvas.origin, origin) ||
-      !viewPlaced.toCanvas.Invert(placed.toCanvas.origin + placed.toCanvas.ex, ex) ||
-      !viewPlaced.toCanvas.Invert(placed.toCanvas.origin + placed.toCanvas.ey, ey))
-    return false;
-  placed.toCanvas = {origin, ex - origin, ey - origin};
-  return true;
+  UIAffine parentMap = inner.parent() ? PlacementOf(*inner.parent()).toCanvas : UIAffine{};
+  return InView(viewPlaced, placed.toCanvas, placed.toCanvas) && InView(viewPlaced, parentMap, parentInView);
 }
 
 float Get(Vector2 v, int axis) { return axis == 0 ? v.x : v.y; }
@@ -97,7 +109,8 @@ ScrollRect::Geometry ScrollRect::Measure(const RectTransform& view, const RectTr
   Rect v = view.rect();
   geometry.view = {{v.xMin(), v.yMin()}, {v.xMax(), v.yMax()}};
   UIPlacement placed;
-  if (!PlaceInView(view, v, inner, placed)) return geometry;
+  if (!PlaceInView(view, v, inner, placed, geometry.contentParent)) return geometry;
+  geometry.placed = true;
   Rect r = placed.rect;
   Bounds& bounds = geometry.content;
   bounds = {{std::numeric_limits<float>::max(), std::numeric_limits<float>::max()},
@@ -138,14 +151,23 @@ void ScrollRect::SetContentAnchoredPosition(RectTransform& inner, Vector2 positi
   SetContentAnchoredPosition(inner, viewport(), position);
 }
 
-void ScrollRect::SetContentAnchoredPosition(RectTransform& inner, RectTransform* view, Vector2 position) {
+void ScrollRect::SetContentAnchoredPosition(RectTransform& inner, RectTransform* view, Vector2 position,
+                                            const Geometry* before) {
   Vector2 current = inner.anchoredPosition();
   if (!horizontal) position.x = current.x;
   if (!vertical) position.y = current.y;
   if (position == current) return;
   inner.set_anchoredPosition(position);
   if (onValueChanged_.size() == cleared_) return;
-  Geometry moved = view ? Measure(*view, inner) : Geometry{};
+  Geometry moved;
+  if (before != nullptr && before->placed) {
+    // Moving the content moves its bounds by the same step seen from the view.
+    moved = *before;
+    Vector2 step = before->contentParent.Linear(position - current);
+    moved.content = {moved.content.min + step, moved.content.max + step};
+  } else if (view != nullptr) {
+    moved = Measure(*view, inner);
+  }
   NotifyValueChanged({NormalizedPosition(moved, 0), NormalizedPosition(moved, 1)});
 }
 
@@ -190,11 +212,14 @@ void ScrollRect::SetNormalizedPosition(float value, int axis) {
   Geometry geometry = Measure(*view, *inner);
   float hidden = Get(geometry.content.size(), axis) - Get(geometry.view.size(), axis);
   float wantedMin = Get(geometry.view.min, axis) - value * hidden;
-  Vector2 position = inner->anchoredPosition();
-  Put(position, axis, Get(position, axis) + wantedMin - Get(geometry.content.min, axis));
+  // The move in view units, in the units of the content's parent.
+  Vector2 shift{}, local;
+  Put(shift, axis, wantedMin - Get(geometry.content.min, axis));
+  if (!geometry.contentParent.Invert(geometry.contentParent.origin + shift, local)) local = shift;
+  Vector2 position = inner->anchoredPosition() + local;
   bool keepH = horizontal, keepV = vertical;
   horizontal = vertical = true;  // setting a position by hand works on either axis
-  SetContentAnchoredPosition(*inner, view, position);
+  SetContentAnchoredPosition(*inner, view, position, &geometry);
   horizontal = keepH;
   vertical = keepV;
   velocity_ = {};

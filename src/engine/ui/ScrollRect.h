@@ -9,6 +9,7 @@
 #include "engine/Math.h"
 #include "engine/Ref.h"
 #include "engine/ui/EventHandlers.h"
+#include "engine/ui/UIGeometry.h"
 
 namespace engine {
 class GameObject;
@@ -80,12 +81,16 @@ class ScrollRect : public Behaviour,
   // every position computation starts from, measured once per operation.
   struct Geometry {
     Bounds view, content;
+    UIAffine contentParent;  // the content's parent space in the view's
+    bool placed = false;      // the content's bounds could be worked out
   };
   Geometry Measure(const RectTransform& view, const RectTransform& inner) const;
   Geometry Measure() const;
   Vector2 CalculateOffset(const Geometry& geometry, Vector2 delta) const;
   void SetContentAnchoredPosition(RectTransform& inner, Vector2 position);
-  void SetContentAnchoredPosition(RectTransform& inner, RectTransform* view, Vector2 position);
+  // before: the geometry before the move, when the caller has it.
+  void SetContentAnchoredPosition(RectTransform& inner, RectTransform* view, Vector2 position,
+                                  const Geometry* before = nullptr);
   float NormalizedPosition(int axis) const;
   static float NormalizedPosition(const Geometry& geometry, int axis);
   void SetNormalizedPosition(float value, int axis);
