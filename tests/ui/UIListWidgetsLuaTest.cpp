@@ -111,6 +111,16 @@ TEST_F(UIListWidgetsLuaTest, ScriptsPlayAndStopEffectsUnderAParent) {
   lua_->GetFunction("stop")->Call(hero->transform());
   loop_->Step();
   EXPECT_EQ(hero->transform()->childCount(), 0);
+  // At a local position, and in the full form (its layer and path change nothing).
+  Lua(R"(function playAt(parent)
+           QZParticleManager.Play(42, parent, {x = 5, y = 6, z = 0})
+           QZParticleManager.Play(42, true, parent, {x = 1, y = 2, z = 0}, {x = 0, y = 0, z = 90}, 3, {{x = 0, y = 0, z = 0}})
+         end)");
+  lua_->GetFunction("playAt")->Call(hero->transform());
+  ASSERT_EQ(hero->transform()->childCount(), 2);
+  EXPECT_EQ(hero->transform()->GetChild(0)->localPosition(), (engine::Vector3{5, 6, 0}));
+  EXPECT_EQ(hero->transform()->GetChild(1)->localEulerAngles(), (engine::Vector3{0, 0, 90}));
+  qz::QZParticleManager::Stop(42);
   qz::QZParticleManager::SetLoader(nullptr);
 }
 
