@@ -60,6 +60,20 @@ bool PlaceInView(const RectTransform& view, Rect viewRect, const RectTransform& 
 float Get(Vector2 v, int axis) { return axis == 0 ? v.x : v.y; }
 void Put(Vector2& v, int axis, float value) { (axis == 0 ? v.x : v.y) = value; }
 
+bool Unscaled(const UIAffine& map) { return map.ex == Vector2{1, 0} && map.ey == Vector2{0, 1}; }
+
+// A step in view units as a step of the content's anchored position (in its
+// parent's units), and back; the usual content, a child of the view, needs
+// neither.
+Vector2 ToParentUnits(const UIAffine& contentParent, Vector2 step) {
+  if (Unscaled(contentParent)) return step;
+  Vector2 local;
+  return contentParent.Invert(contentParent.origin + step, local) ? local : step;
+}
+Vector2 ToViewUnits(const UIAffine& contentParent, Vector2 step) {
+  return Unscaled(contentParent) ? step : contentParent.Linear(step);
+}
+
 // How far an elastic drag actually moves for a pull of overStretching past the edge.
 float RubberDelta(float overStretching, float viewSize) {
   if (viewSize <= 0) return 0;
@@ -212,11 +226,9 @@ void ScrollRect::SetNormalizedPosition(float value, int axis) {
   Geometry geometry = Measure(*view, *inner);
   float hidden = Get(geometry.content.size(), axis) - Get(geometry.view.size(), axis);
   float wantedMin = Get(geometry.view.min, axis) - value * hidden;
-  // The move in view units, in the units of the content's parent.
-  Vector2 shift{}, local;
+  Vector2 shift{};
   Put(shift, axis, wantedMin - Get(geometry.content.min, axis));
-  if (!geometry.contentParent.Invert(geometry.contentParent.origin + shift, local)) local = shift;
-  Vector2 position = inner->anchoredPosition() + local;
+  Vector2 position = inner->anchoredPosition() + ToParentUnits(geometry.contentParent, shift);
   bool keepH = horizontal, keepV = vertical;
   horizontal = vertical = true;  // setting a position by hand works on either axis
   SetContentAnchoredPosition(*inner, view, position, &geometry);
@@ -251,13 +263,15 @@ void ScrollRect::OnDrag(const PointerData& data) {
   if (!dragging_ || !data || inner == nullptr) return;
   Vector2 cursor;
   if (!LocalCursor(data->position, cursor)) return;
-  Vector2 position = contentStart_ + (cursor - pointerStart_);
   Geometry geometry = Measure();
-  Vector2 offset = CalculateOffset(geometry, position - inner->anchoredPosition());
-  position = position + offset;
+  const UIAffine& units = geometry.contentParent;
+  Vector2 position = contentStart_ + ToParentUnits(units, cursor - pointerStart_);
+  Vector2 offset = CalculateOffset(geometry, ToViewUnits(units, position - inner->anchoredPosition()));
+  position = position + ToParentUnits(units, offset);
   if (movementType == MovementType::Elastic) {
-    if (offset.x != 0) position.x -= RubberDelta(offset.x, geometry.view.size().x);
-    if (offset.y != 0) position.y -= RubberDelta(offset.y, geometry.view.size().y);
+    Vector2 rubber{offset.x != 0 ? RubberDelta(offset.x, geometry.view.size().x) : 0.0f,
+                   offset.y != 0 ? RubberDelta(offset.y, geometry.view.size().y) : 0.0f};
+    position = position - ToParentUnits(units, rubber);
   }
   SetContentAnchoredPosition(*inner, position);
 }
@@ -275,10 +289,12 @@ void ScrollRect::OnScroll(const PointerData& data) {
   if (vertical && !horizontal && std::abs(delta.x) > std::abs(delta.y)) delta.y = delta.x;
   if (horizontal && !vertical && std::abs(delta.y) > std::abs(delta.x)) delta.x = delta.y;
   // Scrolling up shows what lies above: the content moves down.
-  Vector2 position = inner->anchoredPosition();
-  position = {position.x + delta.x * scrollSensitivity, position.y - delta.y * scrollSensitivity};
+  Geometry geometry = Measure();
+  const UIAffine& units = geometry.contentParent;
+  Vector2 current = inner->anchoredPosition();
+  Vector2 position = current + ToParentUnits(units, {delta.x * scrollSensitivity, -(delta.y * scrollSensitivity)});
   if (movementType != MovementType::Unrestricted)
-    position = position + CalculateOffset(Measure(), position - inner->anchoredPosition());
+    position = position + ToParentUnits(units, CalculateOffset(geometry, ToViewUnits(units, position - current)));
   SetContentAnchoredPosition(*inner, position);
 }
 
@@ -288,13 +304,16 @@ void ScrollRect::LateUpdate() {
   float dt = static_cast<float>(Time::unscaledDeltaTime());
   if (dt <= 0) return;
   Geometry geometry = Measure();
+  const UIAffine& units = geometry.contentParent;
+  // The way back inside, in view units and in the content's own.
   Vector2 offset = CalculateOffset(geometry, {});
+  Vector2 back = ToParentUnits(units, offset);
   if (!dragging_ && (!(offset == Vector2{}) || !(velocity_ == Vector2{}))) {
     Vector2 position = inner->anchoredPosition();
     for (int axis : {0, 1}) {
       float speed = Get(velocity_, axis);
       if (movementType == MovementType::Elastic && Get(offset, axis) != 0) {
-        Put(position, axis, SmoothDamp(Get(position, axis), Get(position, axis) + Get(offset, axis), speed, elasticity, dt));
+        Put(position, axis, SmoothDamp(Get(position, axis), Get(position, axis) + Get(back, axis), speed, elasticity, dt));
         if (std::abs(speed) < 1) speed = 0;
       } else if (inertia) {
         speed *= std::pow(decelerationRate, dt);
@@ -306,7 +325,8 @@ void ScrollRect::LateUpdate() {
       Put(velocity_, axis, speed);
     }
     if (movementType == MovementType::Clamped)
-      position = position + CalculateOffset(geometry, position - inner->anchoredPosition());
+      position = position +
+                 ToParentUnits(units, CalculateOffset(geometry, ToViewUnits(units, position - inner->anchoredPosition())));
     SetContentAnchoredPosition(*inner, position);
   }
   if (dragging_ && inertia) {

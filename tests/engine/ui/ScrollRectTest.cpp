@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/GameObject.h"
+#include "engine/ui/InputTestScene.h"
 #include "engine/ui/ScrollRect.h"
 #include "engine/ui/UITestScene.h"
 #include "support/TestSupport.h"
@@ -97,6 +98,25 @@ TEST_F(ScrollRectListeners, AClearWhileTheyRunLetsThisChangeFinishAndKeepsListen
   EXPECT_EQ(heard, (std::vector<std::string>{"first", "second"}));
   scroll->set_verticalNormalizedPosition(0.25f);
   EXPECT_EQ(heard, (std::vector<std::string>{"first", "second", "added"}));
+}
+
+class ScrollRectWheel : public uitest::InputTestScene {};
+
+TEST_F(ScrollRectWheel, AWheelStepMovesAContentBelowAScaledHolderByTheStepInViewUnits) {
+  GameObject* view = Box("view", 100, 100, 200, 200);
+  auto* scroll = view->AddComponent<ScrollRect>();
+  scroll->horizontal = false;
+  scroll->movementType = ScrollRect::MovementType::Clamped;
+  GameObject* holder = Add("holder", 0, -800, 100, 100, view);
+  holder->rectTransform()->set_localScale({2, 2, 1});
+  GameObject* content = Add("content", 0, 0, 100, 500, holder);
+  scroll->set_content(content->rectTransform());
+  Play(R"({"frame": 1, "type": "move", "x": 200, "y": 200}
+{"frame": 1, "type": "scroll", "x": 0, "y": -50})");
+  EXPECT_NEAR(content->rectTransform()->anchoredPosition().y, 25, 1e-3) << "50 view units are 25 of the holder's";
+  // Far past the top end, the clamp stops it at the end in the holder's units too.
+  Play(R"({"frame": 1, "type": "scroll", "x": 0, "y": -5000})");
+  EXPECT_NEAR(content->rectTransform()->anchoredPosition().y, 400, 1e-3);
 }
 
 }  // namespace
