@@ -24,7 +24,7 @@ std::shared_ptr<GameObject> GameObject::Create(std::string name, Transform* pare
   return object;
 }
 
-RectTransform* GameObject::rectTransform() const { return dynamic_cast<RectTransform*>(transform_); }
+RectTransform* GameObject::rectTransform() const { return transform_ ? transform_->asRectTransform() : nullptr; }
 
 bool GameObject::activeInHierarchy() const {
   if (!activeSelf_ || destroyed()) return false;

@@ -127,7 +127,7 @@ Vector3 Transform::lossyScale() const {
 }
 
 Rect RectTransform::ParentRect() const {
-  if (auto* parentRect = dynamic_cast<const RectTransform*>(parent())) return parentRect->rect();
+  if (const Transform* up = parent(); up && up->asRectTransform()) return up->asRectTransform()->rect();
   return {0, 0, 0, 0};
 }
 

@@ -10,6 +10,8 @@
 
 namespace engine {
 
+class RectTransform;
+
 // Position, rotation about z and scale of a scene object relative to its
 // parent, and the hierarchy: a transform owns its children's objects.
 class Transform : public Component {
@@ -44,6 +46,13 @@ class Transform : public Component {
 
   const std::vector<std::shared_ptr<GameObject>>& children() const { return children_; }
 
+  // This transform as a RectTransform, or null: a dynamic_cast without its cost.
+  RectTransform* asRectTransform();
+  const RectTransform* asRectTransform() const;
+
+ protected:
+  bool isRectTransform_ = false;
+
  private:
   friend class GameObject;
   Vector3 ApplyLocal(Vector3 point) const;
@@ -60,6 +69,7 @@ class Transform : public Component {
 // anchored position and size.
 class RectTransform final : public Transform {
  public:
+  RectTransform() { isRectTransform_ = true; }
   Vector2 anchorMin() const { return anchorMin_; }
   void set_anchorMin(Vector2 v) { anchorMin_ = v; }
   Vector2 anchorMax() const { return anchorMax_; }
@@ -89,5 +99,12 @@ class RectTransform final : public Transform {
   Vector2 sizeDelta_{100, 100};
   float z_ = 0;
 };
+
+inline RectTransform* Transform::asRectTransform() {
+  return isRectTransform_ ? static_cast<RectTransform*>(this) : nullptr;
+}
+inline const RectTransform* Transform::asRectTransform() const {
+  return isRectTransform_ ? static_cast<const RectTransform*>(this) : nullptr;
+}
 
 }  // namespace engine

@@ -36,7 +36,7 @@ void RegisterUIRawImageBindings(BindingRegistry& registry) {
         return mask.IsRaycastLocationValid({x, y});
       });
   registry.Class<UIFocusEffect, engine::Behaviour>("UIFocusEffect")
-      .Method("Play", [](UIFocusEffect& focus, float x, float y, float z, float hight) { focus.Play({x, y, z}, hight); })
+      .Method("Play", &UIFocusEffect::Play)
       .Method("Reset", &UIFocusEffect::Reset)
       .Field("focusMaterial", &UIFocusEffect::focusMaterial, Access::ReadWrite);
   ComponentTypes::Register<UIRawImage>("UIRawImage");

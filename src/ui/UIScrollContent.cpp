@@ -25,22 +25,13 @@ T* FindInParents(const engine::Transform* from) {
   return nullptr;
 }
 
-template <class T>
-std::weak_ptr<engine::Component> WeakComponent(T* component) {
-  if (component == nullptr) return {};
-  return component->gameObject()->SharedComponent(component);
-}
-
 int CeilDiv(int a, int b) { return b == 0 ? 0 : static_cast<int>(std::ceil(static_cast<double>(a) / b)); }
 
 }  // namespace
 
 RectTransform* UIScrollContent::rectTransform() const { return gameObject()->rectTransform(); }
 
-ScrollRect* UIScrollContent::scrollRect() const {
-  auto scroll = scrollRect_.lock();
-  return scroll && !scroll->destroyed() ? static_cast<ScrollRect*>(scroll.get()) : nullptr;
-}
+ScrollRect* UIScrollContent::scrollRect() const { return scrollRect_.get(); }
 
 RectTransform* UIScrollContent::scrollRectTransform() const {
   ScrollRect* scroll = scrollRect();
@@ -52,10 +43,7 @@ RectTransform* UIScrollContent::scrollItem() const {
   return item && !item->destroyed() ? item->rectTransform() : nullptr;
 }
 
-UIScrollOnCenter* UIScrollContent::scrollOnCenter() const {
-  auto center = scrollOnCenter_.lock();
-  return center && !center->destroyed() ? static_cast<UIScrollOnCenter*>(center.get()) : nullptr;
-}
+UIScrollOnCenter* UIScrollContent::scrollOnCenter() const { return scrollOnCenter_.get(); }
 
 RectTransform* UIScrollContent::Slot::live() const {
   // While the object is in memory, so is its rectangle.
@@ -76,14 +64,14 @@ bool UIScrollContent::unrestricted() const {
 
 void UIScrollContent::Awake() {
   ScrollRect* scroll = FindInParents<ScrollRect>(transform());
-  scrollRect_ = WeakComponent(scroll);
+  scrollRect_ = scroll;
   if (scroll) defaultRect = scroll->gameObject()->rectTransform()->rect();
   for (const auto& child : transform()->children())
     if (child->name() == "ScrollItem") {
       scrollItem_ = child;
       break;
     }
-  scrollOnCenter_ = WeakComponent(FindInParents<UIScrollOnCenter>(transform()));
+  scrollOnCenter_ = FindInParents<UIScrollOnCenter>(transform());
   RectTransform* content = rectTransform();
   if (RectTransform* item = scrollItem()) {
     item->set_anchorMin(content->anchorMin());
@@ -115,10 +103,9 @@ void UIScrollContent::Initialize(int count) {
   if (!horizontal && !vertical) horizontal = true;
   if (!listening_) {
     listening_ = true;
-    std::weak_ptr<engine::Component> self = gameObject()->SharedComponent(this);
+    engine::Ref<UIScrollContent> self = this;
     scroll->AddValueChangedListener([self](engine::Vector2) {
-      if (auto alive = self.lock(); alive && !alive->destroyed())
-        static_cast<UIScrollContent*>(alive.get())->UpdatePosition(false, false);
+      if (UIScrollContent* alive = self.get()) alive->UpdatePosition(false, false);
     });
   }
   BuildPool();
@@ -181,16 +168,22 @@ void UIScrollContent::UpdateContent(bool resetPosition, int dataIndex) {
 }
 
 void UIScrollContent::UpdatePosition(bool reset, bool initialize) {
-  if (scrollRect() == nullptr || scrollItem() == nullptr || pool_.empty()) return;
+  // Slot 0 is the template: the pool lives while it does.
+  ScrollRect* scroll = scrollRect();
+  if (scroll == nullptr || pool_.empty() || pool_.front().live() == nullptr) return;
+  PlaceSlots(*scroll, reset, initialize);
+}
+
+void UIScrollContent::PlaceSlots(const ScrollRect& scroll, bool reset, bool initialize) {
   engine::Vector2 p = rectTransform()->anchoredPosition();
   lastPosition = {p.x, p.y, 0};
   float rx = static_cast<float>(reversX), ry = static_cast<float>(reversY);
-  auto line = [this](float value, float pitch) {
+  auto lineAt = [this](float value, float pitch) {
     double index = std::floor(static_cast<double>(value) / pitch);
     return std::max(static_cast<int>(std::clamp(index, double(INT_MIN), double(INT_MAX))), checkMin);
   };
-  int hMove = line(spacing.x * rx * 0.5f - p.x * rx, spacing.x);
-  int vMove = line(spacing.y * ry * 0.5f - p.y * ry, spacing.y);
+  int hMove = lineAt(spacing.x * rx * 0.5f - p.x * rx, spacing.x);
+  int vMove = lineAt(spacing.y * ry * 0.5f - p.y * ry, spacing.y);
   horizontalMoveCount = hMove;
   verticalMoveCount = vMove;
   if (!reset && vMove == rootVerticalIndex && hMove == rootHorizontalIndex) return;
@@ -201,28 +194,42 @@ void UIScrollContent::UpdatePosition(bool reset, bool initialize) {
 
   slots_.clear();
   for (const auto& slot : pool_)
-    if (RectTransform* rect = slot.live()) slots_.push_back(rect);
-  const std::vector<RectTransform*>& slots = slots_;
+    if (RectTransform* rect = slot.live()) slots_.emplace_back(rect, slot.raw);
+  const auto& slots = slots_;
   int total = static_cast<int>(slots.size());
   if (total == 0) return;
-  long long first = std::max<long long>(static_cast<long long>(rootDataIndex) - across, checkMin);
+  int d = static_cast<int>(std::max<long long>(static_cast<long long>(rootDataIndex) - across, checkMin));
   bool show = !initialize;
-  bool anyIndex = unrestricted();
+  bool anyIndex = scroll.movementType == ScrollRect::MovementType::Unrestricted;
+  // The cell of d: its line along the scroll direction and its place across
+  // it (entries fill each line first), both truncated toward zero; they step
+  // with d instead of being divided out for every slot once d is positive,
+  // where stepping and truncation agree.
+  int line = d / across, place = d % across;
+  int slot = d % total;
+  if (slot < 0) slot += total;
   for (int step = 0; step < total; ++step) {
-    int d = static_cast<int>(first + step);
-    int column = horizontal ? d / verticalCount : d % horizontalCount;
-    int row = horizontal ? d % verticalCount : d / horizontalCount;
+    int column = horizontal ? line : place;
+    int row = horizontal ? place : line;
     engine::Vector2 target = itemStartPosition + engine::Vector2{spacing.x * static_cast<float>(column) * rx,
                                                                  spacing.y * static_cast<float>(row) * ry};
-    int slot = d % total;
-    if (slot < 0) slot += total;
-    RectTransform* item = slots[static_cast<std::size_t>(slot)];
-    if (!reset && item->anchoredPosition() == target) continue;
-    bool visible = false;
-    if (show && (d < maxCount || anyIndex)) visible = onItemChange ? onItemChange(d, slot) : true;
-    item->gameObject()->SetActive(visible);
-    item->set_anchoredPosition(target);
-    show = visible;
+    auto [item, object] = slots[static_cast<std::size_t>(slot)];
+    if (reset || !(item->anchoredPosition() == target)) {
+      bool visible = false;
+      if (show && (d < maxCount || anyIndex)) visible = onItemChange ? onItemChange(d, slot) : true;
+      object->SetActive(visible);
+      item->set_anchoredPosition(target);
+      show = visible;
+    }
+    d = d == INT_MAX ? INT_MIN : d + 1;  // as the old int conversion of a wider count wrapped
+    if (d > 0 && ++place == across) {
+      place = 0;
+      ++line;
+    } else if (d <= 0) {
+      line = d / across;
+      place = d % across;
+    }
+    if (++slot == total) slot = 0;
   }
   if (onRootChange) onRootChange(rootDataIndex);
 }

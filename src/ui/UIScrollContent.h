@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "engine/Component.h"
 #include "engine/Math.h"
+#include "engine/Ref.h"
 
 namespace engine {
 class RectTransform;
@@ -79,21 +81,24 @@ class UIScrollContent : public engine::Behaviour {
  private:
   void UpdateContent(bool resetPosition, int dataIndex);
   void UpdatePosition(bool reset, bool initialize);
+  void PlaceSlots(const engine::ui::ScrollRect& scroll, bool reset, bool initialize);
   void BuildPool();
   bool unrestricted() const;
 
-  std::weak_ptr<engine::Component> scrollRect_, scrollOnCenter_;
+  engine::Ref<engine::ui::ScrollRect> scrollRect_;
+  engine::Ref<UIScrollOnCenter> scrollOnCenter_;
   std::weak_ptr<engine::GameObject> scrollItem_;
   // A pool slot: its object, and its rectangle while the object lives
   // (checked on the main thread, where objects are destroyed).
   struct Slot {
     std::weak_ptr<engine::GameObject> object;
     engine::RectTransform* rect = nullptr;
-    const engine::GameObject* raw = nullptr;
+    engine::GameObject* raw = nullptr;
     engine::RectTransform* live() const;
   };
   std::vector<Slot> pool_;
-  std::vector<engine::RectTransform*> slots_;  // the live pool, gathered for one pass
+  // The live pool, gathered for one pass: each slot's rectangle and object.
+  std::vector<std::pair<engine::RectTransform*, engine::GameObject*>> slots_;
   bool listening_ = false;
 };
 

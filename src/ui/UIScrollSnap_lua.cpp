@@ -2,10 +2,25 @@
 #include "engine/GameObject.h"
 #include "lua/binding/Binding.h"
 #include "lua/binding/ComponentTypes.h"
+#include "lua/binding/LuaFunctionRef.h"
 #include "ui/UIScrollOnCenter.h"
 #include "ui/UIScrollSnap.h"
 
 namespace qz {
+
+namespace {
+
+// The two events as scripts reach them: reading one gives its number of
+// listeners, assigning a function adds it as a listener (the events keep the
+// pager's own listeners, such as the carousel's wrap step).
+template <class... A>
+std::function<void(A...)> ScriptListener(LuaFunctionRef function) {
+  return [function = std::move(function)](A... args) {
+    if (function.alive()) function.Call<void>(args...);
+  };
+}
+
+}  // namespace
 
 void RegisterUIScrollSnapBindings(BindingRegistry& registry) {
   registry.Class<UIScrollSnap, engine::Behaviour>("UIScrollSnap")
@@ -29,6 +44,10 @@ void RegisterUIScrollSnapBindings(BindingRegistry& registry) {
       .Field("lerpTimeMilliSeconds", &UIScrollSnap::lerpTimeMilliSeconds, Access::ReadWrite)
       .Field("triggerPercent", &UIScrollSnap::triggerPercent, Access::ReadWrite)
       .Field("triggerAcceleration", &UIScrollSnap::triggerAcceleration, Access::ReadWrite)
+      .Property("onRelease", [](const UIScrollSnap& snap) { return static_cast<int>(snap.onRelease.size()); },
+                [](UIScrollSnap& snap, LuaFunctionRef f) { snap.onRelease.push_back(ScriptListener<int>(std::move(f))); })
+      .Property("onLerpComplete", [](const UIScrollSnap& snap) { return static_cast<int>(snap.onLerpComplete.size()); },
+                [](UIScrollSnap& snap, LuaFunctionRef f) { snap.onLerpComplete.push_back(ScriptListener<>(std::move(f))); })
       .Property("CurrentIndex", &UIScrollSnap::CurrentIndex);
   registry.Class<UIScrollOnCenter, engine::Behaviour>("UIScrollOnCenter")
       .Method("Initialize", &UIScrollOnCenter::Initialize)

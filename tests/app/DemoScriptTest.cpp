@@ -44,12 +44,13 @@ TEST_F(DemoScriptTest, RunsTheClientTwiceAndTheSecondRunFetchesOnlyListings) {
   for (const std::string& expected : std::vector<std::string>{"== Client run 1", "fetched /vud/1/Android/BasePackage/base.zfp", "== Client run 2",
         "requests: 12 listings, 0 files", "final state: boot Complete, resources Normal, game quit by itself: true",
         "== The second run fetched nothing but the listings", "== Server stopped",
-        "== Screenshots of run 1 in " + shots().string() + ": loading.png"}) {
+        "== Screenshots of run 1 in " + shots().string() + ": loading.png",
+        "bag: the list scrolled to entry", "bag: the category", "== Screenshot of run 3 in " + shots().string() + ": bag.png"}) {
     EXPECT_NE(out.find(expected), std::string::npos) << expected << "\n" << out;
   }
   EXPECT_TRUE(TmpIsEmpty());
-  // The first run's screenshots stay after the demo, the panels' among them.
-  for (const char* name : {"loading.png", "game.png", "title.png", "shop.png"}) {
+  // The screenshots of the first and the third run stay after the demo, the panels' among them.
+  for (const char* name : {"loading.png", "game.png", "title.png", "shop.png", "bag.png"}) {
     const std::string bytes = ReadFile(shots() / name);
     ASSERT_FALSE(bytes.empty()) << name;
     auto picture = engine::ImageCodec::DecodePng({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});

@@ -40,7 +40,8 @@ struct MinMaxColor {
 // starts the next cycle, another one stops emitting and stops once its last
 // particle has died. The random source is seeded (randomSeed) so that a run
 // is reproducible. Particles live in this graphic's local space and are
-// drawn through the canvas it lies in.
+// drawn through the canvas it lies in, or in the scene (in screen pixels,
+// beneath the canvases) when it lies in none.
 class ParticleSystem : public ui::Graphic {
  public:
   enum class ShapeType { Point = 0, Circle = 1, Cone = 2, Box = 3 };
@@ -108,6 +109,9 @@ class ParticleSystem : public ui::Graphic {
   float time() const { return time_; }
   // The start delay this play drew.
   float currentStartDelay() const { return delay_; }
+
+  // Outside a canvas it is drawn in the scene, facing the viewer.
+  bool drawnInScene() const override { return true; }
 
   void Awake() override;
   void Update() override;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "engine/GameObject.h"
@@ -102,6 +103,12 @@ void Walk(GameObject& object, WalkState state, std::vector<DrawCommand>& command
 
 render::DrawList CanvasDrawList::Build() {
   render::DrawList list;
+  // The scene's own graphics first, beneath every canvas.
+  render::CanvasDraws scene;
+  scene.sortOrder = std::numeric_limits<int>::min();
+  for (Graphic* graphic : CanvasUpdateRegistry::SceneGraphics())
+    if (!graphic->mesh().empty()) scene.commands.push_back(CommandFor(*graphic, {}));
+  if (!scene.commands.empty()) list.canvases.push_back(std::move(scene));
   for (Canvas* canvas : CanvasUpdateRegistry::RootCanvases()) {
     render::CanvasDraws draws;
     draws.sortOrder = canvas->sortOrder();

@@ -12,6 +12,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/LayoutInterfaces.h"
 #include "engine/ui/LayoutRebuilder.h"
+#include "engine/ui/UIGeometry.h"
 #include "engine/ui/UITree.h"
 
 namespace engine::ui {
@@ -119,7 +120,28 @@ void CanvasUpdateRegistry::PerformUpdate() {
   static std::vector<char> moved;
   int depth = 0;
   for (const auto* tree : trees) UpdateGraphics(*tree, moved, depth);
+  for (Graphic* graphic : SceneGraphics()) graphic->UpdateGeometry(PlacementOf(*graphic->transform()));
   Font::ApplyChangedAtlases();
+}
+
+namespace {
+
+void GatherSceneGraphics(GameObject& object, std::vector<Graphic*>& found) {
+  if (!object.activeInHierarchy() || object.GetComponent<Canvas>() != nullptr) return;
+  for (const auto& component : object.components())
+    if (auto* graphic = dynamic_cast<Graphic*>(component.get());
+        graphic && !graphic->destroyed() && graphic->drawnInScene() && graphic->isActiveAndEnabled())
+      found.push_back(graphic);
+  for (const auto& child : object.transform()->children()) GatherSceneGraphics(*child, found);
+}
+
+}  // namespace
+
+std::vector<Graphic*> CanvasUpdateRegistry::SceneGraphics() {
+  std::vector<Graphic*> found;
+  auto roots = SceneManager::Roots();
+  for (const auto& root : roots) GatherSceneGraphics(*root, found);
+  return found;
 }
 
 void CanvasUpdateRegistry::Install() {

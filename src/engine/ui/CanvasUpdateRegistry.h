@@ -5,6 +5,8 @@
 
 namespace engine::ui {
 
+class Graphic;
+
 class Canvas;
 
 // The UI's once-per-frame pass, run by the frame loop after LateUpdate and
@@ -20,6 +22,9 @@ class CanvasUpdateRegistry {
   static void PerformUpdate();
   // Active root canvases, ascending sortOrder, ties in hierarchy order.
   static std::vector<Canvas*> RootCanvases();
+  // The active graphics that draw in the scene (drawnInScene) with no canvas
+  // above them, in hierarchy order; PerformUpdate builds their meshes too.
+  static std::vector<Graphic*> SceneGraphics();
   // How many times layout has run since the process started.
   static std::uint64_t layoutRebuildCount() { return layoutRebuildCount_; }
   // Hooks the frame's input (EventSystem::ProcessInput) and PerformUpdate

@@ -14,5 +14,7 @@ void RegisterTextBindings(BindingRegistry& registry);
 void RegisterCanvasBindings(BindingRegistry& registry);
 void RegisterLayoutBindings(BindingRegistry& registry);
 void RegisterSelectableBindings(BindingRegistry& registry);
+// Engine.ParticleSystem, from engine/particles/ParticleSystem_lua.cpp.
+void RegisterParticleSystemBindings(BindingRegistry& registry);
 
 }  // namespace qz

@@ -63,6 +63,9 @@ class Graphic : public Behaviour {
   bool verticesDirty() const { return verticesDirty_; }
   void RegisterDirtyVerticesCallback(std::function<void()> callback);
 
+  // Whether the graphic is drawn also where no canvas lies above it, in the
+  // scene, whose units are the screen's pixels (particle effects).
+  virtual bool drawnInScene() const { return false; }
   // The last built mesh in canvas space, as the renderer draws it.
   const UIMesh& mesh() const { return mesh_; }
   // Builds (when dirty or resized) and maps the mesh for this placement;

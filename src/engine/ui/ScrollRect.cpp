@@ -1,6 +1,7 @@
 #include "engine/ui/ScrollRect.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -12,18 +13,66 @@
 namespace engine::ui {
 namespace {
 
-std::weak_ptr<GameObject> WeakObject(RectTransform* rect) {
-  if (rect == nullptr || rect->gameObject() == nullptr) return {};
-  return std::static_pointer_cast<GameObject>(rect->gameObject()->shared_from_this());
+GameObject* ObjectOf(RectTransform* rect) { return rect ? rect->gameObject() : nullptr; }
+
+RectTransform* RectOf(const Ref<GameObject>& ref) {
+  GameObject* object = ref.get();
+  return object ? object->rectTransform() : nullptr;
 }
 
-RectTransform* RectOf(const std::weak_ptr<GameObject>& weak) {
-  auto object = weak.lock();
-  return object && !object->destroyed() ? object->rectTransform() : nullptr;
+// A canvas-space map seen from view's own space.
+bool InView(const UIPlacement& viewPlaced, const UIAffine& map, UIAffine& inView) {
+  Vector2 origin, ex, ey;
+  if (!viewPlaced.toCanvas.Invert(map.origin, origin) || !viewPlaced.toCanvas.Invert(map.origin + map.ex, ex) ||
+      !viewPlaced.toCanvas.Invert(map.origin + map.ey, ey))
+    return false;
+  inView = {origin, ex - origin, ey - origin};
+  return true;
+}
+
+// Where content lies in view's own space (relative to view's pivot), and the
+// map of its parent's space (where its anchored position lives) into view's:
+// composed down from the view when the content lies below it, the usual case,
+// else through the canvas and back. False when the view's map cannot be
+// inverted.
+bool PlaceInView(const RectTransform& view, Rect viewRect, const RectTransform& inner, UIPlacement& placed,
+                 UIAffine& parentInView) {
+  constexpr std::size_t kMaxDepth = 16;
+  std::array<const Transform*, kMaxDepth> path{};
+  std::size_t depth = 0;
+  for (const Transform* at = &inner; at != &view && at != nullptr && depth < kMaxDepth; at = at->parent())
+    path[depth++] = at;
+  if (depth < kMaxDepth && (depth == 0 || path[depth - 1]->parent() == &view)) {
+    placed = {viewRect, {}};
+    parentInView = {};
+    while (depth > 0) {
+      if (depth == 1) parentInView = placed.toCanvas;
+      placed = PlaceChild(placed, *path[--depth]);
+    }
+    return true;
+  }
+  UIPlacement viewPlaced = PlacementOf(view);
+  placed = PlacementOf(inner);
+  UIAffine parentMap = inner.parent() ? PlacementOf(*inner.parent()).toCanvas : UIAffine{};
+  return InView(viewPlaced, placed.toCanvas, placed.toCanvas) && InView(viewPlaced, parentMap, parentInView);
 }
 
 float Get(Vector2 v, int axis) { return axis == 0 ? v.x : v.y; }
 void Put(Vector2& v, int axis, float value) { (axis == 0 ? v.x : v.y) = value; }
+
+bool Unscaled(const UIAffine& map) { return map.ex == Vector2{1, 0} && map.ey == Vector2{0, 1}; }
+
+// A step in view units as a step of the content's anchored position (in its
+// parent's units), and back; the usual content, a child of the view, needs
+// neither.
+Vector2 ToParentUnits(const UIAffine& contentParent, Vector2 step) {
+  if (Unscaled(contentParent)) return step;
+  Vector2 local;
+  return contentParent.Invert(contentParent.origin + step, local) ? local : step;
+}
+Vector2 ToViewUnits(const UIAffine& contentParent, Vector2 step) {
+  return Unscaled(contentParent) ? step : contentParent.Linear(step);
+}
 
 // How far an elastic drag actually moves for a pull of overStretching past the edge.
 float RubberDelta(float overStretching, float viewSize) {
@@ -51,52 +100,56 @@ float SmoothDamp(float current, float target, float& velocity, float smoothTime,
 }  // namespace
 
 RectTransform* ScrollRect::content() const { return RectOf(content_); }
-void ScrollRect::set_content(RectTransform* content) { content_ = WeakObject(content); }
+void ScrollRect::set_content(RectTransform* content) { content_ = ObjectOf(content); }
 RectTransform* ScrollRect::viewport() const {
   if (RectTransform* set = RectOf(viewport_)) return set;
   return gameObject() ? gameObject()->rectTransform() : nullptr;
 }
-void ScrollRect::set_viewport(RectTransform* viewport) { viewport_ = WeakObject(viewport); }
+void ScrollRect::set_viewport(RectTransform* viewport) { viewport_ = ObjectOf(viewport); }
 
-ScrollRect::Bounds ScrollRect::ViewBounds() const {
+ScrollRect::Geometry ScrollRect::Measure() const {
   RectTransform* view = viewport();
   if (view == nullptr) return {};
-  Rect r = view->rect();
-  return {{r.xMin(), r.yMin()}, {r.xMax(), r.yMax()}};
+  RectTransform* inner = content();
+  if (inner == nullptr) {
+    Rect r = view->rect();
+    return {{{r.xMin(), r.yMin()}, {r.xMax(), r.yMax()}}, {}};
+  }
+  return Measure(*view, *inner);
 }
 
-ScrollRect::Bounds ScrollRect::ContentBounds() const {
-  RectTransform* inner = content();
-  RectTransform* view = viewport();
-  if (inner == nullptr || view == nullptr) return {};
-  UIPlacement viewPlaced = PlacementOf(*view);
-  UIPlacement contentPlaced = PlacementOf(*inner);
-  Rect r = contentPlaced.rect;
-  Bounds bounds{{std::numeric_limits<float>::max(), std::numeric_limits<float>::max()},
-                {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()}};
+ScrollRect::Geometry ScrollRect::Measure(const RectTransform& view, const RectTransform& inner) const {
+  Geometry geometry;
+  Rect v = view.rect();
+  geometry.view = {{v.xMin(), v.yMin()}, {v.xMax(), v.yMax()}};
+  UIPlacement placed;
+  if (!PlaceInView(view, v, inner, placed, geometry.contentParent)) return geometry;
+  geometry.placed = true;
+  Rect r = placed.rect;
+  Bounds& bounds = geometry.content;
+  bounds = {{std::numeric_limits<float>::max(), std::numeric_limits<float>::max()},
+            {std::numeric_limits<float>::lowest(), std::numeric_limits<float>::lowest()}};
   for (Vector2 corner : {Vector2{r.xMin(), r.yMin()}, Vector2{r.xMax(), r.yMax()}, Vector2{r.xMin(), r.yMax()},
                          Vector2{r.xMax(), r.yMin()}}) {
-    Vector2 local;
-    if (!viewPlaced.toCanvas.Invert(contentPlaced.toCanvas.Apply(corner), local)) return {};
+    Vector2 local = placed.toCanvas.Apply(corner);
     bounds.min = {std::min(bounds.min.x, local.x), std::min(bounds.min.y, local.y)};
     bounds.max = {std::max(bounds.max.x, local.x), std::max(bounds.max.y, local.y)};
   }
   // A content smaller than the view is placed by its pivot.
-  Bounds viewBounds = ViewBounds();
-  Vector2 pivot = inner->pivot();
+  Vector2 pivot = inner.pivot();
   for (int axis : {0, 1}) {
-    float missing = Get(viewBounds.size(), axis) - Get(bounds.size(), axis);
+    float missing = Get(geometry.view.size(), axis) - Get(bounds.size(), axis);
     if (missing <= 0) continue;
     Put(bounds.min, axis, Get(bounds.min, axis) - missing * Get(pivot, axis));
     Put(bounds.max, axis, Get(bounds.max, axis) + missing * (1 - Get(pivot, axis)));
   }
-  return bounds;
+  return geometry;
 }
 
-Vector2 ScrollRect::CalculateOffset(Vector2 delta) const {
+Vector2 ScrollRect::CalculateOffset(const Geometry& geometry, Vector2 delta) const {
   Vector2 offset{};
   if (movementType == MovementType::Unrestricted) return offset;
-  Bounds view = ViewBounds(), bounds = ContentBounds();
+  const Bounds &view = geometry.view, &bounds = geometry.content;
   for (int axis : {0, 1}) {
     if (!(axis == 0 ? horizontal : vertical)) continue;
     float min = Get(bounds.min, axis) + Get(delta, axis), max = Get(bounds.max, axis) + Get(delta, axis);
@@ -108,37 +161,77 @@ Vector2 ScrollRect::CalculateOffset(Vector2 delta) const {
   return offset;
 }
 
-void ScrollRect::SetContentAnchoredPosition(Vector2 position) {
-  RectTransform* inner = content();
-  if (inner == nullptr) return;
-  Vector2 current = inner->anchoredPosition();
+void ScrollRect::SetContentAnchoredPosition(RectTransform& inner, Vector2 position) {
+  SetContentAnchoredPosition(inner, viewport(), position);
+}
+
+void ScrollRect::SetContentAnchoredPosition(RectTransform& inner, RectTransform* view, Vector2 position,
+                                            const Geometry* before) {
+  Vector2 current = inner.anchoredPosition();
   if (!horizontal) position.x = current.x;
   if (!vertical) position.y = current.y;
   if (position == current) return;
-  inner->set_anchoredPosition(position);
-  Vector2 normalized = normalizedPosition();
-  auto listeners = onValueChanged_;
-  for (auto& listener : listeners) FrameLoop::Guarded([&] { listener(normalized); }, "scroll view listener");
+  inner.set_anchoredPosition(position);
+  if (onValueChanged_.size() == cleared_) return;
+  Geometry moved;
+  if (before != nullptr && before->placed) {
+    // Moving the content moves its bounds by the same step seen from the view.
+    moved = *before;
+    Vector2 step = before->contentParent.Linear(position - current);
+    moved.content = {moved.content.min + step, moved.content.max + step};
+  } else if (view != nullptr) {
+    moved = Measure(*view, inner);
+  }
+  NotifyValueChanged({NormalizedPosition(moved, 0), NormalizedPosition(moved, 1)});
 }
 
-float ScrollRect::NormalizedPosition(int axis) const {
-  Bounds view = ViewBounds(), bounds = ContentBounds();
+void ScrollRect::NotifyValueChanged(Vector2 normalized) {
+  // Listeners added meanwhile hear the next change; a clear meanwhile takes
+  // effect for the next change and drops them once no run is left.
+  ++notifying_;
+  const std::size_t first = cleared_, count = onValueChanged_.size();
+  for (std::size_t i = first; i < count; ++i) {
+    ValueChanged& listener = onValueChanged_[i];
+    FrameLoop::Guarded([&] { listener(normalized); }, "scroll view listener");
+  }
+  if (--notifying_ == 0 && cleared_ > 0) {
+    onValueChanged_.erase(onValueChanged_.begin(), onValueChanged_.begin() + static_cast<std::ptrdiff_t>(cleared_));
+    cleared_ = 0;
+  }
+}
+
+void ScrollRect::RemoveAllValueChangedListeners() {
+  if (notifying_ > 0) {
+    cleared_ = onValueChanged_.size();
+  } else {
+    onValueChanged_.clear();
+  }
+}
+
+float ScrollRect::NormalizedPosition(const Geometry& geometry, int axis) {
+  const Bounds &view = geometry.view, &bounds = geometry.content;
   float hidden = Get(bounds.size(), axis) - Get(view.size(), axis);
   if (hidden <= 0) return Get(view.min, axis) > Get(bounds.min, axis) ? 1.0f : 0.0f;
   return (Get(view.min, axis) - Get(bounds.min, axis)) / hidden;
 }
 
+float ScrollRect::NormalizedPosition(int axis) const { return NormalizedPosition(Measure(), axis); }
+
 void ScrollRect::SetNormalizedPosition(float value, int axis) {
   RectTransform* inner = content();
   if (inner == nullptr) return;
-  Bounds view = ViewBounds(), bounds = ContentBounds();
-  float hidden = Get(bounds.size(), axis) - Get(view.size(), axis);
-  float wantedMin = Get(view.min, axis) - value * hidden;
-  Vector2 position = inner->anchoredPosition();
-  Put(position, axis, Get(position, axis) + wantedMin - Get(bounds.min, axis));
+  velocity_ = {};
+  RectTransform* view = viewport();
+  if (view == nullptr) return;
+  Geometry geometry = Measure(*view, *inner);
+  float hidden = Get(geometry.content.size(), axis) - Get(geometry.view.size(), axis);
+  float wantedMin = Get(geometry.view.min, axis) - value * hidden;
+  Vector2 shift{};
+  Put(shift, axis, wantedMin - Get(geometry.content.min, axis));
+  Vector2 position = inner->anchoredPosition() + ToParentUnits(geometry.contentParent, shift);
   bool keepH = horizontal, keepV = vertical;
   horizontal = vertical = true;  // setting a position by hand works on either axis
-  SetContentAnchoredPosition(position);
+  SetContentAnchoredPosition(*inner, view, position, &geometry);
   horizontal = keepH;
   vertical = keepV;
   velocity_ = {};
@@ -166,18 +259,21 @@ void ScrollRect::OnBeginDrag(const PointerData& data) {
 }
 
 void ScrollRect::OnDrag(const PointerData& data) {
-  if (!dragging_ || !data || content() == nullptr) return;
+  RectTransform* inner = content();
+  if (!dragging_ || !data || inner == nullptr) return;
   Vector2 cursor;
   if (!LocalCursor(data->position, cursor)) return;
-  Vector2 position = contentStart_ + (cursor - pointerStart_);
-  Vector2 offset = CalculateOffset(position - content()->anchoredPosition());
-  position = position + offset;
+  Geometry geometry = Measure();
+  const UIAffine& units = geometry.contentParent;
+  Vector2 position = contentStart_ + ToParentUnits(units, cursor - pointerStart_);
+  Vector2 offset = CalculateOffset(geometry, ToViewUnits(units, position - inner->anchoredPosition()));
+  position = position + ToParentUnits(units, offset);
   if (movementType == MovementType::Elastic) {
-    Bounds view = ViewBounds();
-    if (offset.x != 0) position.x -= RubberDelta(offset.x, view.size().x);
-    if (offset.y != 0) position.y -= RubberDelta(offset.y, view.size().y);
+    Vector2 rubber{offset.x != 0 ? RubberDelta(offset.x, geometry.view.size().x) : 0.0f,
+                   offset.y != 0 ? RubberDelta(offset.y, geometry.view.size().y) : 0.0f};
+    position = position - ToParentUnits(units, rubber);
   }
-  SetContentAnchoredPosition(position);
+  SetContentAnchoredPosition(*inner, position);
 }
 
 void ScrollRect::OnEndDrag(const PointerData& data) {
@@ -186,17 +282,20 @@ void ScrollRect::OnEndDrag(const PointerData& data) {
 }
 
 void ScrollRect::OnScroll(const PointerData& data) {
-  if (!data || !isActiveAndEnabled() || content() == nullptr) return;
+  RectTransform* inner = content();
+  if (!data || !isActiveAndEnabled() || inner == nullptr) return;
   Vector2 delta = data->scrollDelta;
   // A wheel on one axis scrolls the one axis there is.
   if (vertical && !horizontal && std::abs(delta.x) > std::abs(delta.y)) delta.y = delta.x;
   if (horizontal && !vertical && std::abs(delta.y) > std::abs(delta.x)) delta.x = delta.y;
   // Scrolling up shows what lies above: the content moves down.
-  Vector2 position = content()->anchoredPosition();
-  position = {position.x + delta.x * scrollSensitivity, position.y - delta.y * scrollSensitivity};
+  Geometry geometry = Measure();
+  const UIAffine& units = geometry.contentParent;
+  Vector2 current = inner->anchoredPosition();
+  Vector2 position = current + ToParentUnits(units, {delta.x * scrollSensitivity, -(delta.y * scrollSensitivity)});
   if (movementType != MovementType::Unrestricted)
-    position = position + CalculateOffset(position - content()->anchoredPosition());
-  SetContentAnchoredPosition(position);
+    position = position + ToParentUnits(units, CalculateOffset(geometry, ToViewUnits(units, position - current)));
+  SetContentAnchoredPosition(*inner, position);
 }
 
 void ScrollRect::LateUpdate() {
@@ -204,13 +303,17 @@ void ScrollRect::LateUpdate() {
   if (inner == nullptr) return;
   float dt = static_cast<float>(Time::unscaledDeltaTime());
   if (dt <= 0) return;
-  Vector2 offset = CalculateOffset({});
+  Geometry geometry = Measure();
+  const UIAffine& units = geometry.contentParent;
+  // The way back inside, in view units and in the content's own.
+  Vector2 offset = CalculateOffset(geometry, {});
+  Vector2 back = ToParentUnits(units, offset);
   if (!dragging_ && (!(offset == Vector2{}) || !(velocity_ == Vector2{}))) {
     Vector2 position = inner->anchoredPosition();
     for (int axis : {0, 1}) {
       float speed = Get(velocity_, axis);
       if (movementType == MovementType::Elastic && Get(offset, axis) != 0) {
-        Put(position, axis, SmoothDamp(Get(position, axis), Get(position, axis) + Get(offset, axis), speed, elasticity, dt));
+        Put(position, axis, SmoothDamp(Get(position, axis), Get(position, axis) + Get(back, axis), speed, elasticity, dt));
         if (std::abs(speed) < 1) speed = 0;
       } else if (inertia) {
         speed *= std::pow(decelerationRate, dt);
@@ -221,8 +324,10 @@ void ScrollRect::LateUpdate() {
       }
       Put(velocity_, axis, speed);
     }
-    if (movementType == MovementType::Clamped) position = position + CalculateOffset(position - inner->anchoredPosition());
-    SetContentAnchoredPosition(position);
+    if (movementType == MovementType::Clamped)
+      position = position +
+                 ToParentUnits(units, CalculateOffset(geometry, ToViewUnits(units, position - inner->anchoredPosition())));
+    SetContentAnchoredPosition(*inner, position);
   }
   if (dragging_ && inertia) {
     Vector2 moved = (inner->anchoredPosition() - previousPosition_) * (1 / dt);

@@ -1,12 +1,15 @@
 #pragma once
 
+#include <cstddef>
+#include <deque>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "engine/Component.h"
 #include "engine/Math.h"
+#include "engine/Ref.h"
 #include "engine/ui/EventHandlers.h"
+#include "engine/ui/UIGeometry.h"
 
 namespace engine {
 class GameObject;
@@ -59,7 +62,7 @@ class ScrollRect : public Behaviour,
   void set_verticalNormalizedPosition(float value) { SetNormalizedPosition(value, 1); }
 
   void AddValueChangedListener(ValueChanged listener) { onValueChanged_.push_back(std::move(listener)); }
-  void RemoveAllValueChangedListeners() { onValueChanged_.clear(); }
+  void RemoveAllValueChangedListeners();
 
   void OnInitializePotentialDrag(const PointerData& data) override;
   void OnBeginDrag(const PointerData& data) override;
@@ -74,19 +77,35 @@ class ScrollRect : public Behaviour,
     Vector2 min, max;
     Vector2 size() const { return max - min; }
   };
-  Bounds ViewBounds() const;
-  Bounds ContentBounds() const;
-  Vector2 CalculateOffset(Vector2 delta) const;
-  void SetContentAnchoredPosition(Vector2 position);
+  // The view's rectangle and the content's bounds in the view's space: what
+  // every position computation starts from, measured once per operation.
+  struct Geometry {
+    Bounds view, content;
+    UIAffine contentParent;  // the content's parent space in the view's
+    bool placed = false;      // the content's bounds could be worked out
+  };
+  Geometry Measure(const RectTransform& view, const RectTransform& inner) const;
+  Geometry Measure() const;
+  Vector2 CalculateOffset(const Geometry& geometry, Vector2 delta) const;
+  void SetContentAnchoredPosition(RectTransform& inner, Vector2 position);
+  // before: the geometry before the move, when the caller has it.
+  void SetContentAnchoredPosition(RectTransform& inner, RectTransform* view, Vector2 position,
+                                  const Geometry* before = nullptr);
   float NormalizedPosition(int axis) const;
+  static float NormalizedPosition(const Geometry& geometry, int axis);
   void SetNormalizedPosition(float value, int axis);
   bool LocalCursor(Vector2 screen, Vector2& local) const;
+  void NotifyValueChanged(Vector2 normalized);
 
-  std::weak_ptr<GameObject> content_, viewport_;
+  Ref<GameObject> content_, viewport_;
   Vector2 velocity_{};
   bool dragging_ = false;
   Vector2 pointerStart_{}, contentStart_{}, previousPosition_{};
-  std::vector<ValueChanged> onValueChanged_;
+  // A deque, so that listeners added while the listeners run leave the
+  // running ones in place; a clear during the run drops them after it.
+  std::deque<ValueChanged> onValueChanged_;
+  int notifying_ = 0;
+  std::size_t cleared_ = 0;  // listeners at the front dropped by a clear during the run
 };
 
 }  // namespace engine::ui

@@ -27,6 +27,7 @@ void RegisterEngineUIBindings(BindingRegistry& registry) {
   RegisterCanvasBindings(registry);
   RegisterLayoutBindings(registry);
   RegisterSelectableBindings(registry);
+  RegisterParticleSystemBindings(registry);
 }
 
 }  // namespace qz

@@ -36,7 +36,7 @@ LocalPlacement LocalPlacement::Of(const Transform& transform, const RectTransfor
 }
 
 UIPlacement PlaceChild(const UIPlacement& parent, const Transform& child) {
-  return PlaceChild(parent, child, dynamic_cast<const RectTransform*>(&child));
+  return PlaceChild(parent, child, child.asRectTransform());
 }
 
 UIPlacement PlaceChild(const UIPlacement& parent, const Transform& child, const RectTransform* rect) {

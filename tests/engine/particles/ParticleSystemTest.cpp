@@ -6,6 +6,9 @@
 #include "engine/GameObject.h"
 #include "engine/Material.h"
 #include "engine/particles/ParticleSystem.h"
+#include "engine/ui/CanvasDrawList.h"
+#include "engine/ui/CanvasUpdateRegistry.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/UITestScene.h"
 
 namespace {
@@ -165,6 +168,37 @@ TEST_F(ParticleSystemTest, ASharedMaterialIsCopiedForTheInstance) {
   system->set_sharedMaterial(shared);
   ASSERT_NE(system->material(), shared);
   EXPECT_EQ(system->material()->name(), "Spark (Instance)");
+}
+
+// Outside every canvas an effect draws in the scene, in screen pixels and
+// beneath the canvases; other graphics outside a canvas still draw nothing.
+TEST_F(ParticleSystemTest, AnEffectOutsideACanvasIsDrawnInTheSceneBeneathTheCanvases) {
+  auto effect = engine::GameObject::Create("Effect");
+  effect->transform()->set_localPosition({200, 100, 0});
+  auto* system = effect->AddComponent<ParticleSystem>();
+  system->rateOverTime = 0;
+  system->bursts = {{0, 3}};
+  system->startSpeed = 0;
+  system->startSize = 4;
+  system->Play();
+  system->Simulate(0.1f);
+  engine::GameObject::Create("Stray", nullptr, true)->AddComponent<engine::ui::Image>();
+  Add("OnTheCanvas", 0, 0, 10, 10)->AddComponent<engine::ui::Image>();
+  Update();
+
+  auto list = engine::ui::CanvasDrawList::Build();
+  ASSERT_EQ(list.canvases.size(), 2u) << "the scene's draws, then the canvas";
+  ASSERT_EQ(list.canvases[0].commands.size(), 1u);
+  const auto& vertices = list.canvases[0].commands[0].mesh->vertices;
+  ASSERT_EQ(vertices.size(), 12u) << "a quad a particle";
+  for (const auto& vertex : vertices) {
+    EXPECT_NEAR(vertex.position.x, 200, 2.01f);
+    EXPECT_NEAR(vertex.position.y, 100, 2.01f);
+  }
+  EXPECT_EQ(list.canvases[1].commands.size(), 1u);
+  effect->SetActive(false);
+  Update();
+  EXPECT_EQ(engine::ui::CanvasDrawList::Build().canvases.size(), 1u) << "an inactive effect draws nothing";
 }
 
 }  // namespace

@@ -197,6 +197,7 @@ local steps = {
   },
   require("Logic/TitleScreen").Step(found),
   require("Logic/ChatLine").Step(LOCK),
+  require("Logic/BagScreen").Step(LOCK),
   require("Logic/Purchase").step,
   require("Logic/TitlePanel").step, require("Logic/ShopPanel").step,
 }
