@@ -2,6 +2,7 @@
 // the device, fetching every missing or changed one.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -62,6 +63,18 @@ std::string Md5OfTemporary(const engine::SafeTemporaryFile& file) {
     done += static_cast<std::uint64_t>(got);
   }
   return engine::Hash::ToHex(md5.Final());
+}
+
+// The hash of the file, waited for as long as the frame's budget lasts. When
+// it is not there yet, the wait lasts until a whole slice of files after it
+// has been hashed too: the task then checks them in one go instead of
+// sleeping and waking up for each file.
+bool WaitForHash(const engine::FileHashPool::Batch& batch, std::size_t index) {
+  constexpr std::size_t kSlice = 32;
+  if (batch.IsReady(index)) return true;
+  const auto deadline = Coroutines::CostDeadline();
+  batch.WaitFor(std::min(index + kSlice, batch.size()) - 1, deadline);
+  return batch.WaitFor(index, deadline);
 }
 
 void CountLine() {
@@ -199,7 +212,7 @@ bool QZResourceManager::CheckScriptLine(const ScriptCheck& check, const std::vec
     return true;
   }
   std::size_t hashIndex = *check.hashIndex[lineIndex];
-  if (!check.batch->WaitFor(hashIndex, Coroutines::CostDeadline())) return false;
+  if (!WaitForHash(*check.batch, hashIndex)) return false;
   const engine::FileHashPool::Result& local = check.batch->result(hashIndex);
   const std::filesystem::path& root = engine::Application::persistentDataPath();
   if (local.outcome == engine::FileHashPool::Outcome::Failed) {
