@@ -71,8 +71,13 @@ void BM_ServeSmallFiles(benchmark::State& state) {
       fromServe.emplace_back(serve.Url(path), a.path() / path.substr(1));
       fromPlain.emplace_back(plain.Url(path), b.path() / path.substr(1));
     }
-    ProgramRun plainRun = RunCurl(fromPlain, b.path());
-    ProgramRun serveRun = RunCurl(fromServe, a.path());
+    // Each server goes first in every other run, so that neither always
+    // meets the machine's load of the moment first.
+    bool plainFirst = state.iterations() % 2 == 0;
+    ProgramRun plainRun, serveRun;
+    if (plainFirst) plainRun = RunCurl(fromPlain, b.path());
+    serveRun = RunCurl(fromServe, a.path());
+    if (!plainFirst) plainRun = RunCurl(fromPlain, b.path());
     if (plainRun.exitStatus != 0 || serveRun.exitStatus != 0) state.SkipWithError("curl failed");
     ours += serveRun.seconds;
     bare += plainRun.seconds;
@@ -82,7 +87,7 @@ void BM_ServeSmallFiles(benchmark::State& state) {
   state.counters["bare_server_s"] = bare / runs;
   state.counters["ratio"] = ours / bare;
 }
-BENCHMARK(BM_ServeSmallFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ServeSmallFiles)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 }  // namespace
 
