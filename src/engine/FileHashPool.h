@@ -36,7 +36,7 @@ class FileHashPool {
   };
   class Batch;
 
-  static constexpr std::size_t kMaxThreads = 4;
+  static constexpr std::size_t kMaxThreads = 6;
   static constexpr std::size_t kReadSize = 64 * 1024;
   // Files a worker takes at a time: neighbours in a list are mostly in one
   // folder, which then stays with one worker instead of being shared by all.

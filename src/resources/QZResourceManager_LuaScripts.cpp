@@ -100,29 +100,41 @@ std::string_view BodyText(const engine::WebRequest& request) {
 }  // namespace
 
 // The local copies of the listed scripts, hashed on the hash pool while the
-// task goes through the list: the line's index in the batch, none for a
-// blank or refused line.
+// task goes through the list. The names go to the pool in pieces as the list
+// is read, so that hashing starts with the first piece instead of after the
+// whole list. hashIndex: the line's place among the hashed names, none for a
+// blank or refused line; name n is file n % kPiece of batch n / kPiece.
 struct QZResourceManager::ScriptCheck {
+  static constexpr std::size_t kPiece = 1024;
   std::vector<std::optional<std::size_t>> hashIndex;
-  std::shared_ptr<engine::FileHashPool::Batch> batch;
+  std::vector<std::shared_ptr<engine::FileHashPool::Batch>> batches;
+
+  const engine::FileHashPool::Batch& BatchOf(std::size_t index) const { return *batches[index / kPiece]; }
 };
 
 QZResourceManager::ScriptCheck QZResourceManager::StartScriptCheck(const std::vector<std::string_view>& lines) {
   ScriptCheck check;
   std::vector<std::string> names;
+  std::size_t hashed = 0;
+  auto handOver = [&] {
+    check.batches.push_back(
+        engine::FileHashPool::Shared().HashFiles(engine::Application::persistentDataPath(), std::move(names)));
+    names = {};
+  };
   check.hashIndex.reserve(lines.size());
   for (std::string_view line : lines) {
     std::optional<std::size_t> index;
     if (!LuaScriptList::IsBlank(line)) {
       std::string_view path = LuaScriptList::SplitFields(line).path;
       if (engine::SafePath::IsSafeRelative(path)) {
-        index = names.size();
+        index = hashed++;
         names.emplace_back(path);
+        if (names.size() == ScriptCheck::kPiece) handOver();
       }
     }
     check.hashIndex.push_back(index);
   }
-  check.batch = engine::FileHashPool::Shared().HashFiles(engine::Application::persistentDataPath(), std::move(names));
+  if (!names.empty()) handOver();
   return check;
 }
 
@@ -211,9 +223,10 @@ bool QZResourceManager::CheckScriptLine(const ScriptCheck& check, const std::vec
     LogSkippedLine(lineNumber, "refused \"" + entry.path + "\"");
     return true;
   }
-  std::size_t hashIndex = *check.hashIndex[lineIndex];
-  if (!WaitForHash(*check.batch, hashIndex)) return false;
-  const engine::FileHashPool::Result& local = check.batch->result(hashIndex);
+  const std::size_t hashIndex = *check.hashIndex[lineIndex];
+  const engine::FileHashPool::Batch& batch = check.BatchOf(hashIndex);
+  if (!WaitForHash(batch, hashIndex % ScriptCheck::kPiece)) return false;
+  const engine::FileHashPool::Result& local = batch.result(hashIndex % ScriptCheck::kPiece);
   const std::filesystem::path& root = engine::Application::persistentDataPath();
   if (local.outcome == engine::FileHashPool::Outcome::Failed) {
     // A folder where the file belongs, a file where a folder belongs, a link:
