@@ -189,16 +189,18 @@ TaskBody QZResourceManager::UpdateLuaScriptsTask() {
   engine::Debug::Log("Update All Lua Done !! Time = " + SecondsText(engine::Time::realtimeSinceStartup() - started));
 }
 
-// Throws with the reason when the line cannot be used.
-LuaScriptList::Entry QZResourceManager::CheckedScriptEntry(std::string_view line) {
+// Throws with the reason when the line cannot be used. The fields stay views
+// of the line: a script that is up to date costs no copy of its name.
+LuaScriptList::Fields QZResourceManager::CheckedScriptEntry(std::string_view line) {
   const DownloadLimits& limits = DownloadLimits::Current();
   if (std::string tooLong = limits.CheckLine(line); !tooLong.empty()) throw std::runtime_error(tooLong);
-  LuaScriptList::Entry entry = LuaScriptList::ParseLine(line);
-  if (!entry.md5 || entry.md5->empty()) throw std::runtime_error("\"" + entry.path + "\" has no MD5 field");
-  if (std::string refused = engine::SafePath::Check(entry.path); !refused.empty())
-    throw std::runtime_error("refused \"" + entry.path + "\": " + refused);
-  if (std::string tooLong = limits.CheckName(entry.path); !tooLong.empty())
-    throw std::runtime_error("\"" + entry.path.substr(0, 64) + "...\": " + tooLong);
+  LuaScriptList::Fields entry = LuaScriptList::SplitFields(line);
+  const std::string_view path = entry.path;
+  if (!entry.md5 || entry.md5->empty()) throw std::runtime_error("\"" + std::string(path) + "\" has no MD5 field");
+  if (std::string refused = engine::SafePath::Check(path); !refused.empty())
+    throw std::runtime_error("refused \"" + std::string(path) + "\": " + refused);
+  if (std::string tooLong = limits.CheckName(path); !tooLong.empty())
+    throw std::runtime_error("\"" + std::string(path.substr(0, 64)) + "...\": " + tooLong);
   return entry;
 }
 
@@ -212,7 +214,7 @@ bool QZResourceManager::CheckScriptLine(const ScriptCheck& check, const std::vec
     RefreshLoading();
     return true;
   }
-  LuaScriptList::Entry entry;
+  LuaScriptList::Fields entry;
   try {
     entry = CheckedScriptEntry(line);
   } catch (const std::exception& refused) {
@@ -220,7 +222,7 @@ bool QZResourceManager::CheckScriptLine(const ScriptCheck& check, const std::vec
     return true;
   }
   if (!check.hashIndex[lineIndex]) {
-    LogSkippedLine(lineNumber, "refused \"" + entry.path + "\"");
+    LogSkippedLine(lineNumber, "refused \"" + std::string(entry.path) + "\"");
     return true;
   }
   const std::size_t hashIndex = *check.hashIndex[lineIndex];
@@ -250,7 +252,8 @@ bool QZResourceManager::CheckScriptLine(const ScriptCheck& check, const std::vec
     // a download: the time stamp of the address is not free.
     auto file = std::make_shared<engine::SafeTemporaryFile>(root, entry.path,
                                                             engine::SafeTemporaryFile::Folders::CreateOnCommit);
-    ScriptDownload download{entry.path, GetLuaPath(entry.serverName), *entry.md5, std::move(file), lineNumber};
+    ScriptDownload download{std::string(entry.path), GetLuaPath(std::string(entry.serverName)), std::string(*entry.md5),
+                            std::move(file), lineNumber};
     downloads.Add(NewScriptRequest(download));
     fetching.push_back(std::move(download));
   } catch (const std::exception& failure) {
