@@ -79,7 +79,9 @@ class Md5Worker {
       return result;
     }
     const char* leaf = name.c_str() + (slash == std::string::npos ? 0 : slash + 1);
-    int fd = ::openat(where.fd, leaf, O_RDONLY | O_CLOEXEC);
+    // Non-blocking: a pipe planted under a listed name would otherwise hold
+    // the worker until something writes into it. A regular file reads the same.
+    int fd = ::openat(where.fd, leaf, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
       if (errno != ENOENT && errno != ENOTDIR) Fail(result, errno, folder / name);
       return result;

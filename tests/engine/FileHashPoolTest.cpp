@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -123,6 +127,23 @@ TEST_F(FileHashPoolTest, EveryWaiterWakesWhenItsFileIsReady) {
   other.join();
   EXPECT_TRUE(otherReady);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// A named pipe under a listed name has no writer: opening it must not hold
+// the worker, or the file after it would never be hashed.
+TEST_F(FileHashPoolTest, APipeUnderAListedNameDoesNotHoldTheWorker) {
+  ASSERT_EQ(::mkfifo((folder_ / "pipe").c_str(), 0600), 0);
+  testsupport::WriteFile(folder_ / "after", "after");
+  FileHashPool pool(1);
+  auto batch = pool.HashFiles(folder_.path(), {"pipe", "after"});
+  bool ready = batch->WaitFor(1, Soon());
+  if (!ready) {
+    // Let the stuck worker go, so that the pool can end.
+    int writer = ::open((folder_ / "pipe").c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+  }
+  ASSERT_TRUE(ready);
+  EXPECT_EQ(Md5Text(batch->result(1)), engine::Hash::ToHex(engine::Hash::MD5(std::string_view("after"))));
 }
 
 TEST_F(FileHashPoolTest, WaitingGivesUpAtTheDeadline) {
