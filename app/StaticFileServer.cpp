@@ -4,8 +4,12 @@
 #include <openssl/pem.h>
 #include <openssl/x509.h>
 
+#include <fcntl.h>
+#include <linux/openat2.h>
 #include <netdb.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -137,29 +141,57 @@ std::string PrintablePath(const std::string& path) {
   return text;
 }
 
-// Streams [offset, offset + length) of the file; the provider is asked for
-// the pieces in order.
-void ServeFileSpan(httplib::Response& response, const std::filesystem::path& file, std::uint64_t offset,
-                   std::uint64_t length) {
-  if (length == 0) {
-    response.set_content("", kContentType);
-    return;
+// An open file descriptor shared by a response and its content provider.
+using SharedFd = std::shared_ptr<const int>;
+
+SharedFd ShareFd(int fd) {
+  return SharedFd(new int(fd), [](const int* owned) {
+    ::close(*owned);
+    delete owned;
+  });
+}
+
+// Up to length bytes at offset; fewer only when the file ends first.
+std::size_t ReadAt(int fd, char* into, std::size_t length, std::uint64_t offset) {
+  std::size_t done = 0;
+  while (done < length) {
+    ssize_t got = ::pread(fd, into + done, length - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
   }
-  auto stream = std::make_shared<std::ifstream>(file, std::ios::binary);
-  if (!*stream) {
-    SetError(response, 404);
+  return done;
+}
+
+// Answers with [offset, offset + length) of the open file: a small span in
+// one piece with the headers, a larger one streamed block by block.
+void ServeFileSpan(httplib::Response& response, const SharedFd& file, std::uint64_t offset, std::uint64_t length) {
+  if (length <= kReadBlock) {
+    std::string body(static_cast<std::size_t>(length), '\0');
+    if (ReadAt(*file, body.data(), body.size(), offset) != body.size()) {
+      SetError(response, 404);  // the file shrank since it was opened
+      return;
+    }
+    response.set_content(std::move(body), kContentType);
     return;
   }
   response.set_content_provider(
       static_cast<std::size_t>(length), kContentType,
-      [stream, offset](std::size_t at, std::size_t wanted, httplib::DataSink& sink) {
+      [file, offset](std::size_t at, std::size_t wanted, httplib::DataSink& sink) {
         std::vector<char> buffer(std::min(wanted, kReadBlock));
-        stream->seekg(static_cast<std::streamoff>(offset + at));
-        stream->read(buffer.data(), static_cast<std::streamsize>(buffer.size()));
-        auto got = static_cast<std::size_t>(stream->gcount());
+        std::size_t got = ReadAt(*file, buffer.data(), buffer.size(), offset + at);
         if (got == 0) return false;  // the file shrank while being served
         return sink.write(buffer.data(), got);
       });
+}
+
+// openat2 confined below the root folder; symbolic links are followed while
+// they stay inside. -1 with errno.
+int OpenBeneath(int rootFd, const std::string& relative) {
+  open_how how{};
+  how.flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK;
+  how.resolve = RESOLVE_BENEATH;
+  return static_cast<int>(::syscall(SYS_openat2, rootFd, relative.c_str(), &how, sizeof how));
 }
 
 }  // namespace
@@ -167,7 +199,7 @@ void ServeFileSpan(httplib::Response& response, const std::filesystem::path& fil
 // What a request path names below the root.
 struct StaticFileServer::Target {
   int status = 200;  // 200, or 403 / 404
-  std::filesystem::path file;
+  std::shared_ptr<const int> file;  // the open file when 200
   std::uint64_t size = 0;
 };
 
@@ -177,6 +209,7 @@ StaticFileServer::StaticFileServer(Options options) : options_(std::move(options
   if (error || !std::filesystem::is_directory(canonicalRoot_)) {
     throw std::runtime_error("root folder " + options_.root.string() + " does not exist or is not a folder");
   }
+  rootFd_ = ::open(canonicalRoot_.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (!options_.logFile.empty()) {
     logFile_.open(options_.logFile, std::ios::app);
     if (!logFile_) throw std::runtime_error("cannot open log file " + options_.logFile.string());
@@ -191,9 +224,13 @@ StaticFileServer::StaticFileServer(Options options) : options_(std::move(options
   // A client that fetches many files keeps its connection (cpp-httplib
   // closes it after 5 requests by default).
   server_->set_keep_alive_max_count(10000);
-  server_->Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+  // Every GET (and HEAD) is a file, answered before the router's regular
+  // expressions are tried; other methods find no route.
+  server_->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+    if (request.method != "GET" && request.method != "HEAD") return httplib::Server::HandlerResponse::Unhandled;
     if (options_.delay.count() > 0) std::this_thread::sleep_for(options_.delay);
     Handle(request, response);
+    return httplib::Server::HandlerResponse::Handled;
   });
   server_->set_logger([this](const httplib::Request& request, const httplib::Response& response) {
     LogRequest(request, response);
@@ -214,7 +251,9 @@ StaticFileServer::StaticFileServer(Options options) : options_(std::move(options
   }
 }
 
-StaticFileServer::~StaticFileServer() = default;
+StaticFileServer::~StaticFileServer() {
+  if (rootFd_ >= 0) ::close(rootFd_);
+}
 
 std::string StaticFileServer::BaseUrl() const {
   return std::string(options_.tls ? "https" : "http") + "://" + UrlHost(options_.host) + ":" + std::to_string(port_) +
@@ -233,15 +272,24 @@ StaticFileServer::Target StaticFileServer::Resolve(const std::string& requestPat
   if (relative.empty() || refusal == "names the root folder itself") return {404, {}, 0};
   if (!refusal.empty()) return {403, {}, 0};
 
-  std::error_code error;
-  auto file = std::filesystem::canonical(engine::SafePath::Join(canonicalRoot_, relative), error);
-  if (error) return {404, {}, 0};
-  // A symbolic link may lead out of the root even when the name does not.
-  if (!IsInside(file, canonicalRoot_)) return {403, {}, 0};
-  if (!std::filesystem::is_regular_file(file, error)) return {404, {}, 0};
-  auto size = std::filesystem::file_size(file, error);
-  if (error) return {404, {}, 0};
-  return {200, file, size};
+  // The kernel resolves the name below the root in one call. A link it does
+  // not follow (one that leaves the root, or an absolute one that may well
+  // stay inside it) is decided by the path it leads to.
+  int fd = rootFd_ >= 0 ? OpenBeneath(rootFd_, relative) : -1;
+  if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) return {404, {}, 0};
+  if (fd < 0) {
+    std::error_code error;
+    auto file = std::filesystem::canonical(engine::SafePath::Join(canonicalRoot_, relative), error);
+    if (error) return {404, {}, 0};
+    // A symbolic link may lead out of the root even when the name does not.
+    if (!IsInside(file, canonicalRoot_)) return {403, {}, 0};
+    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return {404, {}, 0};
+  }
+  auto file = ShareFd(fd);
+  struct stat facts {};
+  if (::fstat(fd, &facts) != 0 || !S_ISREG(facts.st_mode)) return {404, {}, 0};
+  return {200, std::move(file), static_cast<std::uint64_t>(facts.st_size)};
 }
 
 void StaticFileServer::Handle(const httplib::Request& request, httplib::Response& response) const {

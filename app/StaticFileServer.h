@@ -63,6 +63,7 @@ class StaticFileServer {
 
   Options options_;
   std::filesystem::path canonicalRoot_;
+  int rootFd_ = -1;  // the root, opened once for resolving every request below it
   std::unique_ptr<httplib::Server> server_;
   int port_ = 0;
   std::mutex logMutex_;

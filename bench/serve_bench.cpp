@@ -1,9 +1,11 @@
 // `qzclient serve` answering 1,000 small files to one curl process over one
 // kept-alive connection, against a bare cpp-httplib server with TCP_NODELAY
-// serving the same folder, in the same run.
+// serving the same folder, in the same run; serve_peak_MiB is the server's
+// peak resident memory.
 #include <benchmark/benchmark.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -41,9 +43,15 @@ class ServeChild {
     url_ = line.substr(8);
     if (url_.ends_with('/')) url_.pop_back();
   }
-  ~ServeChild() {
+  ~ServeChild() { Stop(); }
+  // Ends the server; its peak resident memory in MiB.
+  double Stop() {
+    if (pid_ < 0) return 0;
     ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
+    rusage usage{};
+    ::wait4(pid_, nullptr, 0, &usage);
+    pid_ = -1;
+    return static_cast<double>(usage.ru_maxrss) / 1024.0;
   }
   std::string Url(const std::string& path) const { return url_ + path; }
 
@@ -71,18 +79,24 @@ void BM_ServeSmallFiles(benchmark::State& state) {
       fromServe.emplace_back(serve.Url(path), a.path() / path.substr(1));
       fromPlain.emplace_back(plain.Url(path), b.path() / path.substr(1));
     }
-    ProgramRun plainRun = RunCurl(fromPlain, b.path());
-    ProgramRun serveRun = RunCurl(fromServe, a.path());
+    // Each server goes first in every other run, so that neither always
+    // meets the machine's load of the moment first.
+    bool plainFirst = state.iterations() % 2 == 0;
+    ProgramRun plainRun, serveRun;
+    if (plainFirst) plainRun = RunCurl(fromPlain, b.path());
+    serveRun = RunCurl(fromServe, a.path());
+    if (!plainFirst) plainRun = RunCurl(fromPlain, b.path());
     if (plainRun.exitStatus != 0 || serveRun.exitStatus != 0) state.SkipWithError("curl failed");
     ours += serveRun.seconds;
     bare += plainRun.seconds;
   }
+  state.counters["serve_peak_MiB"] = serve.Stop();
   double runs = static_cast<double>(state.iterations());
   state.counters["serve_s"] = ours / runs;
   state.counters["bare_server_s"] = bare / runs;
   state.counters["ratio"] = ours / bare;
 }
-BENCHMARK(BM_ServeSmallFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ServeSmallFiles)->Unit(benchmark::kMillisecond)->Iterations(6);
 
 }  // namespace
 

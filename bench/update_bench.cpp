@@ -6,6 +6,8 @@
 //   ScriptDownload  1,000 changed 1 KiB scripts into an empty folder   vs one curl process, one connection
 //   DataPack        a data pack update of 300 files of 2 KiB           vs the same with curl
 //   PicturePack     a picture pack update of 300 pictures of 16 KiB    vs curl plus liblz4 decoding
+//   BundleBatch     the bulk load's batch of 200 bundles of 256 KiB     vs curl --parallel (the web loader's
+//                                                                        limit, 8) plus liblz4 decoding
 //
 // Counters: client_s is the program's own figure (the "Time =" of its done
 // line, or for pictures the seconds until the game sees the update done);
@@ -31,6 +33,9 @@ constexpr int kCheckedScripts = 10000;
 constexpr int kChangedScripts = 1000;
 constexpr int kDataFiles = 300;
 constexpr int kPictures = 300;
+constexpr int kBundles = 200;
+constexpr std::size_t kBundleSize = 256 * 1024;
+constexpr int kBundleTransfers = 8;  // the web loader's default number of transfers at a time
 
 // "bench: seconds=S frames=N maxframe_ms=M" printed by the game.
 std::map<std::string, double> GameFigures(const ProgramRun& run) {
@@ -241,6 +246,54 @@ void BM_PicturePack(benchmark::State& state) {
   totals.Report(state, "client_s", "curl_lz4_s");
 }
 BENCHMARK(BM_PicturePack)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// curl --parallel, then each bundle's LZ4 stream decoded with bare liblz4
+// into its file.
+double CurlParallelAndDecodeSeconds(const PlainServer& server, const ServerTree& tree, const fs::path& folder,
+                                    bool& ok) {
+  std::vector<std::string> paths{"/vud/1/Android/PatchData/PatchDataList.dat"};
+  paths.insert(paths.end(), tree.bundlePaths.begin(), tree.bundlePaths.end());
+  auto fetches = Fetches(server, paths, folder);
+  auto start = std::chrono::steady_clock::now();
+  ProgramRun curl = RunCurlParallel(fetches, folder, kBundleTransfers);
+  ok = curl.exitStatus == 0;
+  for (std::size_t i = 2; i < fetches.size() && ok; ++i) {
+    fs::path packed = fetches[i].second, bundle = packed;
+    bundle.replace_extension(".bundle");
+    WriteBytes(bundle, Lz4Decode(ReadBytes(packed)));
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+void BM_BundleBatch(benchmark::State& state) {
+  Folder root;
+  ServerTree tree(root.path());
+  PlaceGame(tree, {}, "bundles");
+  for (int i = 0; i < kBundles; ++i)
+    tree.AddBundle("bundle" + std::to_string(i), SampleBytes(kBundleSize, static_cast<std::uint32_t>(i)));
+  tree.Finish();
+  PlainServer server(root.path());
+  Totals totals;
+  for (auto _ : state) {
+    Folder data, curlFolder;
+    InstallGame(data.path(), "bundles");
+    tree.InstallPackageList(data.path());
+    bool curlOk = false;
+    totals.Add("curl_lz4_s", CurlParallelAndDecodeSeconds(server, tree, curlFolder.path(), curlOk));
+    Check(state, curlOk, "curl failed");
+    ProgramRun client = RunClient(server.Url("/vud/"), data.path());
+    auto game = GameFigures(client);
+    const std::string last = "bundle" + std::to_string(kBundles - 1);
+    bool complete = fs::exists(data.path() / (last + ".unity3d")) && !fs::exists(data.path() / (last + ".zfp"));
+    Check(state, client.exitStatus == 0 && game.count("seconds") && complete,
+          "the client's bundle batch did not complete");
+    totals.Add("client_s", game["seconds"]);
+    totals.Add("maxframe_ms", game["maxframe_ms"]);
+    totals.Add("peak_MiB", client.peakMiB);
+  }
+  totals.Report(state, "client_s", "curl_lz4_s");
+}
+BENCHMARK(BM_BundleBatch)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

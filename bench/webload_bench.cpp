@@ -1,8 +1,10 @@
 // The web loader's wall time for a batch of 200 bundles of 256 KiB from a
 // loopback server (transfers and decompression) against bare libcurl with the
 // same number of parallel transfers plus bare liblz4 decoding, in the same
-// run. In process: it measures the loader's batch itself, which the real
-// program only reaches through the whole bulk load of asset bundles.
+// run. In process, with frames stepped back to back: it measures what the
+// loader's transfers and decompression can do by themselves. The same batch
+// as the player waits for it, the real program at 30 fps with the bulk load's
+// frames, is BM_BundleBatch of bench_update.
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 

@@ -174,12 +174,37 @@ void ServerTree::AddPicture(const std::string& list, const std::string& name, co
   picturePaths.push_back("/vud/1/ResourcesPacked/" + name + ".lz4");
 }
 
+void ServerTree::AddBundle(const std::string& name, const std::string& bytes) {
+  std::string packed = Lz4Stream(bytes);
+  WriteBytes(Version() / "Android/Resources" / (name + ".unity3d"), packed);
+  if (!bundleEntries_.empty()) bundleEntries_ += ",";
+  std::string crc = std::to_string(bundlePaths.size() + 1);
+  bundleEntries_ += "\"" + name + "\":{\"name\":\"" + name + "\",\"path\":\"\",\"crc\":" + crc +
+                    ",\"size\":" + std::to_string(packed.size()) + ",\"late\":false,\"assets\":[\"Assets/Bench/" +
+                    name + ".prefab\"],\"dependencies\":[]}";
+  if (bundlePaths.empty()) bundlePaths.push_back("/vud/1/Android/Resources/ResourceList.dat");
+  bundlePaths.push_back("/vud/1/Android/Resources/" + name + ".unity3d");
+}
+
+namespace {
+
+constexpr const char* kPackageList =
+    R"({"version":"1","bundles":{"Base":{"name":"Base","path":"","crc":7,"size":1,"late":false,"assets":[],"dependencies":[]}}})";
+
+}  // namespace
+
+void ServerTree::InstallPackageList(const fs::path& data) const { WriteBytes(data / "BasePackageList.dat", kPackageList); }
+
 void ServerTree::Finish() {
   WriteBytes(root_ / "vud/ResourcePath_ANDROID.dat", R"([{"ExeVer":"1.7","DataVer":"1"}])");
   WriteBytes(root_ / "vud/APP_DownloadPath.dat", "[]");
   WriteBytes(Version() / "LuaScripts/LuaScripts.dat", scriptList_);
   scriptPaths.insert(scriptPaths.begin(), "/vud/1/LuaScripts/LuaScripts.dat");
   for (const auto& [name, text] : lists_) WriteBytes(Version() / "ResourcesPacked" / name, text);
+  if (!bundleEntries_.empty()) {
+    WriteBytes(Version() / "Android/Resources/ResourceList.dat", R"({"version":"1","bundles":{)" + bundleEntries_ + "}}");
+    WriteBytes(Version() / "Android/PatchData/PatchDataList.dat", kPackageList);
+  }
 }
 
 PlainServer::PlainServer(const fs::path& root) : server_(std::make_unique<httplib::Server>()) {
@@ -295,6 +320,18 @@ ProgramRun RunCurl(const std::vector<std::pair<std::string, fs::path>>& fetches,
   return Run(argv);
 }
 
+ProgramRun RunCurlParallel(const std::vector<std::pair<std::string, fs::path>>& fetches, const fs::path& configFolder,
+                           int parallel) {
+  std::string config;
+  for (const auto& [url, file] : fetches) config += "url = \"" + url + "\"\noutput = \"" + file.string() + "\"\n";
+  fs::path configFile = configFolder / "curl.config";
+  WriteBytes(configFile, config);
+  std::vector<std::string> argv{"curl",           "--silent", "--show-error", "--fail",
+                                "--create-dirs",  "--parallel", "--parallel-max", std::to_string(parallel),
+                                "--config",       configFile.string()};
+  return Run(argv);
+}
+
 std::string BenchGameScript(const std::string& mode) {
   return R"(Game = {}
 local RM = QZResourceManager
@@ -305,6 +342,7 @@ local function done()
   if mode == "scripts" then return RM.luaInitialized end
   if mode == "data" then return RM.dataDownloadDone end
   if mode == "pictures" then return RM.checkImageDone and RM.imageDownloadDone end
+  if mode == "bundles" then return RM.loaded end
   return true
 end
 function Game.Start() end
@@ -313,7 +351,8 @@ function Game.Update()
     started, t0 = true, now()
     if mode == "scripts" then RM.UpdateLuaScripts()
     elseif mode == "data" then RM.UpdateDataPacked(false, { "BenchData.dat" })
-    elseif mode == "pictures" then RM.UpdateImagePack(false, { "BenchPictures.dat" }) end
+    elseif mode == "pictures" then RM.UpdateImagePack(false, { "BenchPictures.dat" })
+    elseif mode == "bundles" then RM.LoadAllAssets() end
     return
   end
   frames = frames + 1

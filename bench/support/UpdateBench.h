@@ -57,14 +57,21 @@ class ServerTree {
   void AddDataFile(const std::string& list, const std::string& name, const std::string& bytes);
   // Stored as name + ".lz4"; the list carries both sizes.
   void AddPicture(const std::string& list, const std::string& name, const std::string& bytes);
+  // An asset bundle of the resource list "ResourceList.dat", stored as its
+  // LZ4 stream; the list carries the stream's size.
+  void AddBundle(const std::string& name, const std::string& bytes);
   // Writes the listing and every list.
   void Finish();
+  // A client data folder's package list naming the one package that the
+  // server's package list has too, so that only the bundles are fetched.
+  void InstallPackageList(const fs::path& data) const;
   // Server paths of everything a client fetches, lists first.
-  std::vector<std::string> scriptPaths, dataPaths, picturePaths;
+  std::vector<std::string> scriptPaths, dataPaths, picturePaths, bundlePaths;
 
  private:
   fs::path root_;
   std::string scriptList_;
+  std::string bundleEntries_;  // the members of ResourceList.dat's "bundles"
   std::vector<std::pair<std::string, std::string>> lists_;  // list name, text
   std::string& List(const std::string& name, std::vector<std::string>& fetches);
 };
@@ -110,8 +117,13 @@ ProgramRun RunClient(const std::string& serverUrl, const fs::path& data, const s
 // over one kept-alive connection.
 ProgramRun RunCurl(const std::vector<std::pair<std::string, fs::path>>& fetches, const fs::path& configFolder);
 
+// One curl process fetching every url into its file, at most parallel at a
+// time (curl --parallel).
+ProgramRun RunCurlParallel(const std::vector<std::pair<std::string, fs::path>>& fetches, const fs::path& configFolder,
+                           int parallel);
+
 // A Lua game for the benchmark runs: mode "quit" quits at once; "scripts",
-// "data" and "pictures" run that update from the first frame and
+// "data", "pictures" and "bundles" run that update from the first frame and
 // print "bench: seconds=S frames=N maxframe_ms=M" once Lua sees it done.
 std::string BenchGameScript(const std::string& mode);
 std::string BenchNetworkScript();

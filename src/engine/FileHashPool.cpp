@@ -13,6 +13,47 @@
 namespace engine {
 namespace {
 
+// The folder of the files a worker hashes last, kept open while the next
+// files are in it too: a list names many files of one folder in a row, and
+// each is then opened by its last name alone instead of walking its whole
+// path again. One per worker and batch.
+class FolderCache {
+ public:
+  struct Entry {
+    int fd = -1;    // -1: the folder could not be opened
+    int error = 0;  // why not (0: the batch folder itself does not exist)
+  };
+
+  explicit FolderCache(int batchFolderFd) : batchFolder_{batchFolderFd, 0} {}
+  ~FolderCache() { CloseCurrent(); }
+  FolderCache(const FolderCache&) = delete;
+  FolderCache& operator=(const FolderCache&) = delete;
+
+  // The folder below the batch folder ("" is the batch folder itself).
+  const Entry& Open(std::string_view relative) {
+    if (relative.empty() || batchFolder_.fd < 0) return batchFolder_;
+    if (open_ && relative == name_) return current_;
+    CloseCurrent();
+    name_.assign(relative);
+    open_ = true;
+    current_.fd = ::openat(batchFolder_.fd, name_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    current_.error = current_.fd < 0 ? errno : 0;
+    return current_;
+  }
+
+ private:
+  void CloseCurrent() {
+    if (current_.fd >= 0) ::close(current_.fd);
+    current_ = {};
+    open_ = false;
+  }
+
+  Entry batchFolder_;
+  Entry current_;
+  std::string name_;
+  bool open_ = false;
+};
+
 // One worker's reused state: the read buffer, the digest context and the
 // digest itself, fetched once.
 class Md5Worker {
@@ -27,10 +68,20 @@ class Md5Worker {
   Md5Worker(const Md5Worker&) = delete;
   Md5Worker& operator=(const Md5Worker&) = delete;
 
-  FileHashPool::Result Hash(int folderFd, const std::filesystem::path& folder, const std::string& name) {
+  FileHashPool::Result Hash(FolderCache& folders, const std::filesystem::path& folder, const std::string& name) {
     FileHashPool::Result result;
-    if (folderFd < 0) return result;  // no folder: nothing in it exists
-    int fd = ::openat(folderFd, name.c_str(), O_RDONLY | O_CLOEXEC);
+    const std::size_t slash = name.rfind('/');
+    const std::string_view parent = slash == std::string::npos ? std::string_view() : std::string_view(name).substr(0, slash);
+    const FolderCache::Entry& where = folders.Open(parent);
+    if (where.fd < 0) {
+      // No folder: nothing in it exists.
+      if (where.error != 0 && where.error != ENOENT && where.error != ENOTDIR) Fail(result, where.error, folder / name);
+      return result;
+    }
+    const char* leaf = name.c_str() + (slash == std::string::npos ? 0 : slash + 1);
+    // Non-blocking: a pipe planted under a listed name would otherwise hold
+    // the worker until something writes into it. A regular file reads the same.
+    int fd = ::openat(where.fd, leaf, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
       if (errno != ENOENT && errno != ENOTDIR) Fail(result, errno, folder / name);
       return result;
@@ -48,13 +99,14 @@ class Md5Worker {
         Fail(result, errno, folder / name);
         break;
       }
-      if (got == 0) {
+      if (got > 0) EVP_DigestUpdate(context_, buffer_.data(), static_cast<std::size_t>(got));
+      // A file reads short only at its end: a small file takes one read.
+      if (static_cast<std::size_t>(got) < buffer_.size()) {
         unsigned int length = 0;
         EVP_DigestFinal_ex(context_, result.md5.data(), &length);
         result.outcome = FileHashPool::Outcome::Hashed;
         break;
       }
-      EVP_DigestUpdate(context_, buffer_.data(), static_cast<std::size_t>(got));
     }
     ::close(fd);
     return result;
@@ -134,9 +186,12 @@ std::shared_ptr<FileHashPool::Batch> FileHashPool::NextBatch() {
 void FileHashPool::Work() {
   Md5Worker worker;
   while (std::shared_ptr<Batch> batch = NextBatch()) {
-    for (std::size_t index = batch->Claim(); index < batch->size(); index = batch->Claim()) {
+    FolderCache folders(batch->folderFd_);
+    for (std::size_t first = batch->Claim(); first < batch->size(); first = batch->Claim()) {
       if (batch->abandoned_.load(std::memory_order_relaxed)) break;
-      batch->Publish(index, worker.Hash(batch->folderFd_, batch->folder_, batch->names_[index]));
+      const std::size_t end = std::min(first + kClaimSize, batch->size());
+      for (std::size_t index = first; index < end; ++index)
+        batch->Publish(index, worker.Hash(folders, batch->folder_, batch->names_[index]));
     }
   }
 }
@@ -155,15 +210,18 @@ FileHashPool::Batch::~Batch() {
 void FileHashPool::Batch::Publish(std::size_t index, Result result) {
   results_[index] = std::move(result);
   ready_[index].store(true, std::memory_order_seq_cst);
-  if (waiters_.load(std::memory_order_seq_cst) > 0) {
-    std::lock_guard lock(mutex_);
-    readyChanged_.notify_all();
-  }
+  // A single waiter is woken only by the file it waits for; each other file
+  // would cost it a wake-up and the worker a lock.
+  const int waiters = waiters_.load(std::memory_order_seq_cst);
+  if (waiters == 0 || (waiters == 1 && awaited_.load(std::memory_order_seq_cst) != index)) return;
+  std::lock_guard lock(mutex_);
+  readyChanged_.notify_all();
 }
 
 bool FileHashPool::Batch::WaitFor(std::size_t index, std::chrono::steady_clock::time_point deadline) const {
   if (IsReady(index)) return true;
   waiters_.fetch_add(1, std::memory_order_seq_cst);
+  awaited_.store(index, std::memory_order_seq_cst);
   std::unique_lock lock(mutex_);
   bool ready = readyChanged_.wait_until(lock, deadline, [&] { return ready_[index].load(std::memory_order_seq_cst); });
   waiters_.fetch_sub(1, std::memory_order_seq_cst);

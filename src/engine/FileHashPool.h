@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstddef>
 #include <deque>
 #include <filesystem>
@@ -18,9 +19,9 @@ namespace engine {
 
 // Hashes (MD5) many files below one folder on a small pool of worker threads,
 // for the update checks. Each worker keeps one read buffer and one digest
-// context for all its files; a file is opened relative to the folder, which
-// is opened once per batch, and is never stat'ed first: a missing file is
-// the open that fails. The workers only compute; results are handed back to
+// context for all its files; a file is opened relative to its own folder,
+// which stays open while the next files of the batch are in it too, and is
+// never stat'ed first: a missing file is the open that fails. The workers only compute; results are handed back to
 // the caller's thread through a ready flag per file (release / acquire).
 //
 //   auto batch = FileHashPool::Shared().HashFiles(dataFolder, {"Lua/a.lua", "Lua/b.lua"});
@@ -35,8 +36,11 @@ class FileHashPool {
   };
   class Batch;
 
-  static constexpr std::size_t kMaxThreads = 4;
+  static constexpr std::size_t kMaxThreads = 6;
   static constexpr std::size_t kReadSize = 64 * 1024;
+  // Files a worker takes at a time: neighbours in a list are mostly in one
+  // folder, which then stays with one worker instead of being shared by all.
+  static constexpr std::size_t kClaimSize = 16;
 
   // The process-wide pool: one thread per processor, at most kMaxThreads.
   static FileHashPool& Shared();
@@ -84,8 +88,9 @@ class FileHashPool::Batch {
 
  private:
   friend class FileHashPool;
-  // The next file for a worker, or size() when none is left.
-  std::size_t Claim() { return next_.fetch_add(1, std::memory_order_relaxed); }
+  // The first of the next kClaimSize files for a worker; size() or more when
+  // none is left.
+  std::size_t Claim() { return next_.fetch_add(kClaimSize, std::memory_order_relaxed); }
   void Publish(std::size_t index, Result result);
 
   int folderFd_;  // -1: the folder does not exist
@@ -96,6 +101,7 @@ class FileHashPool::Batch {
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> abandoned_{false};
   mutable std::atomic<int> waiters_{0};
+  mutable std::atomic<std::size_t> awaited_{SIZE_MAX};  // the file the last waiter waits for
   mutable std::mutex mutex_;
   mutable std::condition_variable readyChanged_;
 };

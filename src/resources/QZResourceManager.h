@@ -277,8 +277,9 @@ class QZResourceManager final : public engine::Behaviour {
   struct ScriptCheck;
   // Queues the hashing of every script that a line of the list names.
   static ScriptCheck StartScriptCheck(const std::vector<std::string_view>& lines);
-  // The line's entry when it is usable; throws with the reason otherwise.
-  static LuaScriptList::Entry CheckedScriptEntry(std::string_view line);
+  // The line's fields (views of it) when it is usable; throws with the
+  // reason otherwise.
+  static LuaScriptList::Fields CheckedScriptEntry(std::string_view line);
   // Deals with one line: counts it when it needs nothing, logs and skips it
   // when it is refused, or queues its download. False when its local file's
   // hash has not arrived within the frame's budget.

@@ -2,6 +2,7 @@
 // the device, fetching every missing or changed one.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <deque>
 #include <fstream>
@@ -65,6 +66,18 @@ std::string Md5OfTemporary(const engine::SafeTemporaryFile& file) {
   return engine::Hash::ToHex(md5.Final());
 }
 
+// The hash of the file, waited for as long as the frame's budget lasts. When
+// it is not there yet, the wait lasts until a whole slice of files after it
+// has been hashed too: the task then checks them in one go instead of
+// sleeping and waking up for each file.
+bool WaitForHash(const engine::FileHashPool::Batch& batch, std::size_t index) {
+  constexpr std::size_t kSlice = 32;
+  if (batch.IsReady(index)) return true;
+  const auto deadline = Coroutines::CostDeadline();
+  batch.WaitFor(std::min(index + kSlice, batch.size()) - 1, deadline);
+  return batch.WaitFor(index, deadline);
+}
+
 void CountLine() {
   QZResourceManager::luaScriptsCount += 1;
 }
@@ -88,29 +101,41 @@ std::string_view BodyText(const engine::WebRequest& request) {
 }  // namespace
 
 // The local copies of the listed scripts, hashed on the hash pool while the
-// task goes through the list: the line's index in the batch, none for a
-// blank or refused line.
+// task goes through the list. The names go to the pool in pieces as the list
+// is read, so that hashing starts with the first piece instead of after the
+// whole list. hashIndex: the line's place among the hashed names, none for a
+// blank or refused line; name n is file n % kPiece of batch n / kPiece.
 struct QZResourceManager::ScriptCheck {
+  static constexpr std::size_t kPiece = 1024;
   std::vector<std::optional<std::size_t>> hashIndex;
-  std::shared_ptr<engine::FileHashPool::Batch> batch;
+  std::vector<std::shared_ptr<engine::FileHashPool::Batch>> batches;
+
+  const engine::FileHashPool::Batch& BatchOf(std::size_t index) const { return *batches[index / kPiece]; }
 };
 
 QZResourceManager::ScriptCheck QZResourceManager::StartScriptCheck(const std::vector<std::string_view>& lines) {
   ScriptCheck check;
   std::vector<std::string> names;
+  std::size_t hashed = 0;
+  auto handOver = [&] {
+    check.batches.push_back(
+        engine::FileHashPool::Shared().HashFiles(engine::Application::persistentDataPath(), std::move(names)));
+    names = {};
+  };
   check.hashIndex.reserve(lines.size());
   for (std::string_view line : lines) {
     std::optional<std::size_t> index;
     if (!LuaScriptList::IsBlank(line)) {
       std::string_view path = LuaScriptList::SplitFields(line).path;
       if (engine::SafePath::IsSafeRelative(path)) {
-        index = names.size();
+        index = hashed++;
         names.emplace_back(path);
+        if (names.size() == ScriptCheck::kPiece) handOver();
       }
     }
     check.hashIndex.push_back(index);
   }
-  check.batch = engine::FileHashPool::Shared().HashFiles(engine::Application::persistentDataPath(), std::move(names));
+  if (!names.empty()) handOver();
   return check;
 }
 
@@ -165,16 +190,18 @@ TaskBody QZResourceManager::UpdateLuaScriptsTask() {
   engine::Debug::Log("Update All Lua Done !! Time = " + SecondsText(engine::Time::realtimeSinceStartup() - started));
 }
 
-// Throws with the reason when the line cannot be used.
-LuaScriptList::Entry QZResourceManager::CheckedScriptEntry(std::string_view line) {
+// Throws with the reason when the line cannot be used. The fields stay views
+// of the line: a script that is up to date costs no copy of its name.
+LuaScriptList::Fields QZResourceManager::CheckedScriptEntry(std::string_view line) {
   const DownloadLimits& limits = DownloadLimits::Current();
   if (std::string tooLong = limits.CheckLine(line); !tooLong.empty()) throw std::runtime_error(tooLong);
-  LuaScriptList::Entry entry = LuaScriptList::ParseLine(line);
-  if (!entry.md5 || entry.md5->empty()) throw std::runtime_error("\"" + entry.path + "\" has no MD5 field");
-  if (std::string refused = engine::SafePath::Check(entry.path); !refused.empty())
-    throw std::runtime_error("refused \"" + entry.path + "\": " + refused);
-  if (std::string tooLong = limits.CheckName(entry.path); !tooLong.empty())
-    throw std::runtime_error("\"" + entry.path.substr(0, 64) + "...\": " + tooLong);
+  LuaScriptList::Fields entry = LuaScriptList::SplitFields(line);
+  const std::string_view path = entry.path;
+  if (!entry.md5 || entry.md5->empty()) throw std::runtime_error("\"" + std::string(path) + "\" has no MD5 field");
+  if (std::string refused = engine::SafePath::Check(path); !refused.empty())
+    throw std::runtime_error("refused \"" + std::string(path) + "\": " + refused);
+  if (std::string tooLong = limits.CheckName(path); !tooLong.empty())
+    throw std::runtime_error("\"" + std::string(path.substr(0, 64)) + "...\": " + tooLong);
   return entry;
 }
 
@@ -188,7 +215,7 @@ bool QZResourceManager::CheckScriptLine(const ScriptCheck& check, const std::vec
     RefreshLoading();
     return true;
   }
-  LuaScriptList::Entry entry;
+  LuaScriptList::Fields entry;
   try {
     entry = CheckedScriptEntry(line);
   } catch (const std::exception& refused) {
@@ -196,12 +223,13 @@ bool QZResourceManager::CheckScriptLine(const ScriptCheck& check, const std::vec
     return true;
   }
   if (!check.hashIndex[lineIndex]) {
-    LogSkippedLine(lineNumber, "refused \"" + entry.path + "\"");
+    LogSkippedLine(lineNumber, "refused \"" + std::string(entry.path) + "\"");
     return true;
   }
-  std::size_t hashIndex = *check.hashIndex[lineIndex];
-  if (!check.batch->WaitFor(hashIndex, Coroutines::CostDeadline())) return false;
-  const engine::FileHashPool::Result& local = check.batch->result(hashIndex);
+  const std::size_t hashIndex = *check.hashIndex[lineIndex];
+  const engine::FileHashPool::Batch& batch = check.BatchOf(hashIndex);
+  if (!WaitForHash(batch, hashIndex % ScriptCheck::kPiece)) return false;
+  const engine::FileHashPool::Result& local = batch.result(hashIndex % ScriptCheck::kPiece);
   const std::filesystem::path& root = engine::Application::persistentDataPath();
   if (local.outcome == engine::FileHashPool::Outcome::Failed) {
     // A folder where the file belongs, a file where a folder belongs, a link:
@@ -225,7 +253,8 @@ bool QZResourceManager::CheckScriptLine(const ScriptCheck& check, const std::vec
     // a download: the time stamp of the address is not free.
     auto file = std::make_shared<engine::SafeTemporaryFile>(root, entry.path,
                                                             engine::SafeTemporaryFile::Folders::CreateOnCommit);
-    ScriptDownload download{entry.path, GetLuaPath(entry.serverName), *entry.md5, std::move(file), lineNumber};
+    ScriptDownload download{std::string(entry.path), GetLuaPath(std::string(entry.serverName)), std::string(*entry.md5),
+                            std::move(file), lineNumber};
     downloads.Add(NewScriptRequest(download));
     fetching.push_back(std::move(download));
   } catch (const std::exception& failure) {

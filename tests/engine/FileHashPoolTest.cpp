@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/TestSupport.h"
@@ -27,8 +32,11 @@ class FileHashPoolTest : public ::testing::Test {
 // ones hash like the whole bytes, and every result arrives in its place.
 TEST_F(FileHashPoolTest, EachFileGetsItsOwnOutcomeInItsPlace) {
   std::string large(FileHashPool::kReadSize * 2 + 17, 'x');
+  std::string oneRead(FileHashPool::kReadSize, 'z');  // the read after it finds the end
   testsupport::WriteFile(folder_ / "a.txt", "alpha");
   testsupport::WriteFile(folder_ / "sub/large.bin", large);
+  testsupport::WriteFile(folder_ / "sub/one-read.bin", oneRead);
+  testsupport::WriteFile(folder_ / "other/b.txt", "beta");
   testsupport::WriteFile(folder_ / "empty", "");
   std::filesystem::create_directories(folder_ / "folder");
   struct Case {
@@ -43,6 +51,12 @@ TEST_F(FileHashPoolTest, EachFileGetsItsOwnOutcomeInItsPlace) {
       {"a.txt/below", Outcome::Missing, ""},  // a file where a folder should be
       {"empty", Outcome::Hashed, engine::Hash::ToHex(engine::Hash::MD5(std::string_view("")))},
       {"folder", Outcome::Failed, ""},
+      // Folders change from file to file and back: each file is looked up in its own.
+      {"other/b.txt", Outcome::Hashed, engine::Hash::ToHex(engine::Hash::MD5(std::string_view("beta")))},
+      {"sub/one-read.bin", Outcome::Hashed, engine::Hash::ToHex(engine::Hash::MD5(std::string_view(oneRead)))},
+      {"sub/b.txt", Outcome::Missing, ""},
+      {"other/b.txt", Outcome::Hashed, engine::Hash::ToHex(engine::Hash::MD5(std::string_view("beta")))},
+      {"no/such/folder/y", Outcome::Missing, ""},
   };
   std::vector<std::string> names;
   for (const auto& c : cases) names.push_back(c.name);
@@ -95,6 +109,41 @@ TEST_F(FileHashPoolTest, ManyBatchesShareThePoolAndADroppedOneIsSkipped) {
                 engine::Hash::ToHex(engine::Hash::MD5(std::string_view("content " + std::to_string(i)))));
     }
   }
+}
+
+// Two threads waiting on one batch, each for a different file behind a slow
+// one: a file that one of them does not wait for must not leave the other
+// asleep until its deadline.
+TEST_F(FileHashPoolTest, EveryWaiterWakesWhenItsFileIsReady) {
+  testsupport::WriteFile(folder_ / "large", std::string(16 << 20, 'y'));
+  testsupport::WriteFile(folder_ / "a", "a");
+  testsupport::WriteFile(folder_ / "b", "b");
+  FileHashPool pool(1);
+  auto batch = pool.HashFiles(folder_.path(), {"large", "a", "b"});
+  auto start = std::chrono::steady_clock::now();
+  bool otherReady = false;
+  std::thread other([&] { otherReady = batch->WaitFor(1, Soon()); });
+  ASSERT_TRUE(batch->WaitFor(2, Soon()));
+  other.join();
+  EXPECT_TRUE(otherReady);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+}
+
+// A named pipe under a listed name has no writer: opening it must not hold
+// the worker, or the file after it would never be hashed.
+TEST_F(FileHashPoolTest, APipeUnderAListedNameDoesNotHoldTheWorker) {
+  ASSERT_EQ(::mkfifo((folder_ / "pipe").c_str(), 0600), 0);
+  testsupport::WriteFile(folder_ / "after", "after");
+  FileHashPool pool(1);
+  auto batch = pool.HashFiles(folder_.path(), {"pipe", "after"});
+  bool ready = batch->WaitFor(1, Soon());
+  if (!ready) {
+    // Let the stuck worker go, so that the pool can end.
+    int writer = ::open((folder_ / "pipe").c_str(), O_WRONLY | O_NONBLOCK);
+    if (writer >= 0) ::close(writer);
+  }
+  ASSERT_TRUE(ready);
+  EXPECT_EQ(Md5Text(batch->result(1)), engine::Hash::ToHex(engine::Hash::MD5(std::string_view("after"))));
 }
 
 TEST_F(FileHashPoolTest, WaitingGivesUpAtTheDeadline) {

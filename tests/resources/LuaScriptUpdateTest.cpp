@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "ResourceFixture.h"
 #include "engine/Hash.h"
 #include "download/ProjectSetting.h"
@@ -255,6 +257,38 @@ TEST_F(LuaScriptUpdateTest, ChangedScriptsAreFetchedAsManyAtATimeAsTheSettingAll
       EXPECT_GT(server.maxConcurrentRequests(), 1);
     }
   }
+}
+
+// A list long enough to be hashed in several pieces, with blank and refused
+// lines among the scripts: exactly the changed scripts are fetched, wherever
+// they stand, and every other line is counted as up to date.
+TEST_F(LuaScriptUpdateTest, ALongListFetchesExactlyItsChangedScripts) {
+  const std::set<int> changed = {0, 1022, 1023, 1024, 1025, 2047, 2048, 2599};
+  std::string list;
+  int lines = 0;
+  for (int i = 0; i < 2600; ++i) {
+    if (i % 7 == 3) list += "\n";
+    if (i == 1020) list += "../outside.lua|" + Md5("x") + "\n";
+    std::string name = "Lua/p" + std::to_string(i / 300) + "/s" + std::to_string(i) + ".lua";
+    testsupport::WriteFile(Local(name), "old " + name);
+    std::string body = changed.contains(i) ? "new " + name : "old " + name;
+    if (changed.contains(i)) Script(name, body);
+    list += name + "|" + Md5(body) + "\n";
+    lines = i;
+  }
+  List(list);
+  ASSERT_TRUE(RunUpdate());
+  std::set<std::string> fetched;
+  for (const auto& path : http_.RequestedPaths())
+    if (path.find(".lua") != std::string::npos) fetched.insert(path.substr(0, path.find('?')));
+  std::set<std::string> expected;
+  for (int i : changed) {
+    std::string name = "Lua/p" + std::to_string(i / 300) + "/s" + std::to_string(i) + ".lua";
+    expected.insert(ScriptPath(name));
+    EXPECT_EQ(testsupport::ReadFile(Local(name)), "new " + name);
+  }
+  EXPECT_EQ(fetched, expected);
+  EXPECT_EQ(RM::luaScriptsCount, RM::luaScriptsDownloadCount - 1) << "all but the refused line, of " << lines + 1;
 }
 
 // A check that takes longer than the frame's budget is spread over frames,
