@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <openssl/evp.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -36,12 +37,36 @@ class FolderCache {
     CloseCurrent();
     name_.assign(relative);
     open_ = true;
-    current_.fd = ::openat(batchFolder_.fd, name_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    current_.error = current_.fd < 0 ? errno : 0;
+    current_ = OpenBelow(batchFolder_.fd, name_);
     return current_;
   }
 
  private:
+  // Walks down one name part at a time and follows no link: a listed name
+  // must not lead a worker out of the data folder (to /dev/zero, say).
+  static Entry OpenBelow(int top, const std::string& relative) {
+    int fd = top;
+    std::size_t start = 0;
+    while (start <= relative.size()) {
+      const std::size_t slash = std::min(relative.find('/', start), relative.size());
+      const std::string part = relative.substr(start, slash - start);
+      start = slash + 1;
+      if (part.empty()) continue;
+      int next = ::openat(fd, part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      int error = next < 0 ? errno : 0;
+      if (error == ENOTDIR && IsLink(fd, part)) error = ELOOP;
+      if (fd != top) ::close(fd);
+      if (next < 0) return {-1, error};
+      fd = next;
+    }
+    return {fd == top ? ::dup(top) : fd, 0};
+  }
+
+  static bool IsLink(int folder, const std::string& name) {
+    struct stat info {};
+    return ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+  }
+
   void CloseCurrent() {
     if (current_.fd >= 0) ::close(current_.fd);
     current_ = {};
@@ -81,9 +106,17 @@ class Md5Worker {
     const char* leaf = name.c_str() + (slash == std::string::npos ? 0 : slash + 1);
     // Non-blocking: a pipe planted under a listed name would otherwise hold
     // the worker until something writes into it. A regular file reads the same.
-    int fd = ::openat(where.fd, leaf, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    // No link is followed, and only a regular file is read.
+    int fd = ::openat(where.fd, leaf, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
     if (fd < 0) {
       if (errno != ENOENT && errno != ENOTDIR) Fail(result, errno, folder / name);
+      return result;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+      ::close(fd);
+      result.outcome = FileHashPool::Outcome::Failed;
+      result.error = "cannot read " + (folder / name).string() + ": not a regular file";
       return result;
     }
     if (EVP_DigestInit_ex(context_, md5_, nullptr) != 1) {
@@ -210,21 +243,26 @@ FileHashPool::Batch::~Batch() {
 void FileHashPool::Batch::Publish(std::size_t index, Result result) {
   results_[index] = std::move(result);
   ready_[index].store(true, std::memory_order_seq_cst);
-  // A single waiter is woken only by the file it waits for; each other file
-  // would cost it a wake-up and the worker a lock.
-  const int waiters = waiters_.load(std::memory_order_seq_cst);
-  if (waiters == 0 || (waiters == 1 && awaited_.load(std::memory_order_seq_cst) != index)) return;
+  // A lone waiter is woken only by the file it waits for; each other file
+  // would cost it a wake-up and the worker a lock. A waiter stores itself
+  // before it looks at its file, so either it sees the file ready or this
+  // sees it waiting.
+  if (waiters_.load(std::memory_order_seq_cst) == 0) return;
+  const std::size_t awaited = awaited_.load(std::memory_order_seq_cst);
+  if (awaited != kAnyFile && awaited != index) return;
   std::lock_guard lock(mutex_);
   readyChanged_.notify_all();
 }
 
 bool FileHashPool::Batch::WaitFor(std::size_t index, std::chrono::steady_clock::time_point deadline) const {
   if (IsReady(index)) return true;
-  waiters_.fetch_add(1, std::memory_order_seq_cst);
-  awaited_.store(index, std::memory_order_seq_cst);
   std::unique_lock lock(mutex_);
+  const int others = waiters_.fetch_add(1, std::memory_order_seq_cst);
+  awaited_.store(others == 0 ? index : kAnyFile, std::memory_order_seq_cst);
   bool ready = readyChanged_.wait_until(lock, deadline, [&] { return ready_[index].load(std::memory_order_seq_cst); });
   waiters_.fetch_sub(1, std::memory_order_seq_cst);
+  // Whoever still waits is woken by every file until all have left.
+  awaited_.store(kAnyFile, std::memory_order_seq_cst);
   return ready;
 }
 

@@ -101,7 +101,10 @@ class FileHashPool::Batch {
   std::atomic<std::size_t> next_{0};
   std::atomic<bool> abandoned_{false};
   mutable std::atomic<int> waiters_{0};
-  mutable std::atomic<std::size_t> awaited_{SIZE_MAX};  // the file the last waiter waits for
+  // The file a lone waiter waits for; kAnyFile while there are several (or
+  // were, until all have left). Changed under mutex_ only.
+  static constexpr std::size_t kAnyFile = SIZE_MAX;
+  mutable std::atomic<std::size_t> awaited_{kAnyFile};
   mutable std::mutex mutex_;
   mutable std::condition_variable readyChanged_;
 };

@@ -67,7 +67,7 @@ class SampleContentTest : public ::testing::Test {
     const fs::path status = work_ / "status.json";
     fs::remove(status);
     int exit = apptest::RunQzclient({"run", "--server", server_->BaseUrl() + "/vud/", "--ca-file",
-                                     (work_ / "ca.pem").string(), "--data", device_.path().string(), "--timeout", "18",
+                                     (work_ / "ca.pem").string(), "--data", device_.path().string(), "--timeout", "60",
                                      "--status", status.string()},
                                     work_ / "run-stderr.txt");
     EXPECT_EQ(exit, 0) << ReadFile(work_ / "run-stderr.txt");

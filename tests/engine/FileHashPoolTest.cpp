@@ -39,6 +39,12 @@ TEST_F(FileHashPoolTest, EachFileGetsItsOwnOutcomeInItsPlace) {
   testsupport::WriteFile(folder_ / "other/b.txt", "beta");
   testsupport::WriteFile(folder_ / "empty", "");
   std::filesystem::create_directories(folder_ / "folder");
+  // Links planted under listed names are not followed, however they point.
+  std::filesystem::create_symlink(folder_ / "a.txt", folder_ / "link-to-file");
+  std::filesystem::create_symlink("/dev/zero", folder_ / "link-to-zero");
+  std::filesystem::create_directory_symlink(folder_ / "other", folder_ / "linked-folder");
+  std::filesystem::create_directories(folder_ / "deep");
+  std::filesystem::create_directory_symlink("/dev", folder_ / "deep/dev");
   struct Case {
     std::string name;
     Outcome outcome;
@@ -57,6 +63,10 @@ TEST_F(FileHashPoolTest, EachFileGetsItsOwnOutcomeInItsPlace) {
       {"sub/b.txt", Outcome::Missing, ""},
       {"other/b.txt", Outcome::Hashed, engine::Hash::ToHex(engine::Hash::MD5(std::string_view("beta")))},
       {"no/such/folder/y", Outcome::Missing, ""},
+      {"link-to-file", Outcome::Failed, ""},
+      {"link-to-zero", Outcome::Failed, ""},
+      {"linked-folder/b.txt", Outcome::Failed, ""},
+      {"deep/dev/zero", Outcome::Failed, ""},
   };
   std::vector<std::string> names;
   for (const auto& c : cases) names.push_back(c.name);
