@@ -148,6 +148,28 @@ TEST_F(LuaScriptUpdateTest, HostileNamesWriteNothingOutsideTheDataFolder) {
   EXPECT_TRUE(RM::luaInitialized);
 }
 
+// Links planted where listed scripts belong are neither read nor written
+// through: one to an endless device must not hold the check, one to a file
+// outside must not be overwritten.
+TEST_F(LuaScriptUpdateTest, LinksWhereScriptsBelongAreSkippedNotFollowed) {
+  std::filesystem::create_directories(Local("Lua"));
+  testsupport::TempDir outside;
+  testsupport::WriteFile(outside / "victim.lua", "victim");
+  std::filesystem::create_symlink("/dev/zero", Local("Lua/zero.lua"));
+  std::filesystem::create_symlink(outside / "victim.lua", Local("Lua/victim.lua"));
+  Script("Lua/zero.lua", "zero");
+  Script("Lua/victim.lua", "replaced");
+  Script("Lua/ok.lua", "ok");
+  List("Lua/zero.lua|" + Md5("zero") + "\nLua/victim.lua|" + Md5("replaced") + "\nLua/ok.lua|" + Md5("ok"));
+  testsupport::LogCapture log;
+  ASSERT_TRUE(RunUpdate());
+  EXPECT_TRUE(RM::luaInitialized);
+  EXPECT_EQ(testsupport::ReadFile(outside / "victim.lua"), "victim");
+  EXPECT_EQ(testsupport::ReadFile(Local("Lua/ok.lua")), "ok");
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "line 1 skipped: " + Local("Lua/zero.lua").string() + ": refused"));
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "line 2 skipped: " + Local("Lua/victim.lua").string() + ": refused"));
+}
+
 TEST_F(LuaScriptUpdateTest, MissingListShowsTheMessageAndNeverCompletes) {
   testsupport::LogCapture log;
   RM::UpdateLuaScripts();
