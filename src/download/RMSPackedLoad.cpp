@@ -42,6 +42,9 @@ class PackedRequestState final : public BatchFile {
   // Decompresses the ".lz4" into its final file when it is what the list
   // says; the MD5 of what was installed, or none with the failure stored.
   std::optional<std::string> Decompress(BatchLoader& core);
+  // Puts the ".lz4" back as it arrived, after a failed write over it, so that
+  // the next update decompresses it without fetching it again.
+  void RestorePacked(std::span<const std::uint8_t> packed);
 
   // A small body is also kept in memory while it is written, so that its
   // decompression need not read the ".lz4" back (within the loader's budget).
@@ -152,8 +155,8 @@ TaskBody PackedRequestState::Install(std::shared_ptr<BatchFile> self, BatchLoade
   // decompression keeps to the frame's budget, and a decompression that
   // waited a frame would hold the next one back by a further frame.
 
+  // The ".lz4" became the installed file (see Decompress): it is gone.
   engine::Debug::Log("Decompress Done : " + info.depressSavePath.string());
-  RemoveQuietly(info.loadSavePath);
   std::optional<LoadFailure> recordFailure;
   try {
     RMSPackedLoad::WriteTxtData(info, *md5);
@@ -168,6 +171,12 @@ TaskBody PackedRequestState::Install(std::shared_ptr<BatchFile> self, BatchLoade
   loader_.memoryCleanUpOwed_ = true;
 }
 
+// The output is written over the ".lz4" itself, whose bytes are in memory
+// by then, and once it is verified that file is renamed to its final name:
+// one file is made per picture and none deleted, where a separate output
+// file would cost a second and the deletion of the first. Until the rename
+// the final name keeps what it had; on a failure it goes, as does the ".lz4"
+// (unless it could not be written: it is then put back for the next update).
 std::optional<std::string> PackedRequestState::Decompress(BatchLoader& core) {
   const PackedResourceInfo& info = *packedResourceInfo_;
   ExpectedFile expected;
@@ -175,18 +184,52 @@ std::optional<std::string> PackedRequestState::Decompress(BatchLoader& core) {
   expected.md5 = info.md5;
   // A ".lz4" that cannot be read fails the task; the poll reports it.
   std::vector<std::uint8_t> packed = ReadPacked();
-  // In place: the record line, written once the file is verified, is what
-  // marks it as installed (see CreateInPlace).
-  InstallResult result =
-      VerifiedInstall::Run(packed, BatchLoader::DataFolder(), BatchLoader::NameInDataFolder(info.depressSavePath),
-                           expected, core.outputBuffer(), {.placement = VerifiedInstall::EPlacement::InPlace});
-  if (result.ok()) return result.md5;
+  const std::string packedName = BatchLoader::NameInDataFolder(info.loadSavePath);
+  const std::string finalName = BatchLoader::NameInDataFolder(info.depressSavePath);
+  try {
+    // A link, folder or device under the final name is refused before any work.
+    engine::SafeFile::FileSize(BatchLoader::DataFolder(), finalName);
+  } catch (const std::exception& refused) {
+    engine::Debug::LogError("Decompress " + info.depressSavePath.string() + " failed: " + refused.what());
+    core.StoreError({"Download Fail !! " + info.fileName + " : " + refused.what(), engine::FileError::Classify(refused)});
+    return std::nullopt;
+  }
+  InstallResult result = VerifiedInstall::Run(packed, BatchLoader::DataFolder(), packedName, expected,
+                                              core.outputBuffer(), {.placement = VerifiedInstall::EPlacement::InPlace});
+  if (result.ok()) {
+    try {
+      engine::SafeFile::Rename(BatchLoader::DataFolder(), packedName, finalName);
+      return result.md5;
+    } catch (const std::exception& failure) {
+      result = InstallResult{.failure = EInstallFailure::Write,
+                             .message = failure.what(),
+                             .fileFailure = engine::FileError::Classify(failure)};
+    }
+  }
   engine::Debug::LogError("Decompress " + info.depressSavePath.string() + " failed: " + result.message);
+  RemoveQuietly(info.depressSavePath);
   // Not what the list says: fetched again by the next update.
-  if (result.failure != EInstallFailure::Write) RemoveQuietly(info.loadSavePath);
+  if (result.failure == EInstallFailure::Write) RestorePacked(packed);
+  else RemoveQuietly(info.loadSavePath);
   core.StoreError({"Download Fail !! " + info.fileName + " : " + result.message, result.fileFailure},
                   result.failure == EInstallFailure::Decompress);
   return std::nullopt;
+}
+
+void PackedRequestState::RestorePacked(std::span<const std::uint8_t> packed) {
+  const std::filesystem::path& path = packedResourceInfo_->loadSavePath;
+  try {
+    engine::FileHandle file = CreateInPlace(path);
+    while (!packed.empty()) {
+      ssize_t written = ::write(file.get(), packed.data(), packed.size());
+      if (written < 0 && errno == EINTR) continue;
+      if (written < 0) throw WriteFailure(errno, path);
+      packed = packed.subspan(static_cast<std::size_t>(written));
+    }
+    if (::close(file.release()) != 0) throw WriteFailure(errno, path);
+  } catch (const std::exception&) {
+    RemoveQuietly(path);  // a partial ".lz4" is never kept
+  }
 }
 
 RMSPackedLoad::RMSPackedLoad() : core_("Packed batch", Max_WebRequestCount) {}

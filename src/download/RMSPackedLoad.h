@@ -16,7 +16,8 @@
 namespace qz {
 
 // Downloads LZ4-packed picture and animation files one at a time, decompresses
-// each into its final place as a scheduler task, and appends "path|MD5" to the
+// each as a scheduler task (over its own ".lz4", renamed to its final name
+// once verified), and appends "path|MD5" to the
 // record file of the list that named it. The resource manager holds one,
 // queues files with Download (or Drepress for a ".lz4" already on the device)
 // and polls packedDownloadDone once per frame until the batch has ended.

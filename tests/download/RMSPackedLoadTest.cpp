@@ -150,9 +150,9 @@ TEST_F(RMSPackedLoadTest, CountersFollowTheBatchUntilItEnds) {
 // decompression queue until the next poll: the download is not done yet.
 TEST_F(RMSPackedLoadTest, FilesWaitingForDecompressionKeepTheDownloadUnfinished) {
   auto fetched = Publish("fetched.jmg", Picture(5000, 'f'));
+  // Download starts the transfer. No poll until it has ended, so that its
+  // file stays queued (a poll in between could already install it).
   Download(fetched);
-  EXPECT_FALSE(loader_.packedDownloadDone());  // starts the transfer
-  // No poll until the transfer has ended, so that its file stays queued.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (loader_.totalDecompressCount() == 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -329,6 +329,67 @@ TEST_F(RMSPackedLoadTest, ABatchWithNothingQueuedEndsAtOnce) {
   EXPECT_TRUE(loader_.downloadDone(true));
 }
 
+// What the final name already holds when a picture arrives: a regular file
+// is replaced by the verified picture; anything else is refused untouched,
+// and the ".lz4" stays for the next update.
+struct FinalNameCase {
+  const char* name;
+  void (*arrange)(const fs::path& finalPath, const fs::path& elsewhere);
+  bool installs;
+};
+
+class RMSPackedLoadFinalNameTest : public RMSPackedLoadTest, public testing::WithParamInterface<FinalNameCase> {};
+
+TEST_P(RMSPackedLoadFinalNameTest, OnlyARegularFileIsReplaced) {
+  std::string content = Picture(40000, 'n');
+  auto info = Publish("ETCJmg/n.jmg", content);
+  testsupport::TempDir outside;
+  fs::path elsewhere = outside / "other.jmg";
+  testsupport::WriteFile(elsewhere, "not ours");
+  GetParam().arrange(info->depressSavePath, elsewhere);
+  Download(info);
+
+  ASSERT_TRUE(RunBatch());
+  EXPECT_EQ(testsupport::ReadFile(elsewhere), "not ours");
+  if (GetParam().installs) {
+    EXPECT_TRUE(loadErrors_.empty());
+    EXPECT_FALSE(fs::is_symlink(info->depressSavePath));
+    EXPECT_EQ(testsupport::ReadFile(info->depressSavePath), content);
+    EXPECT_FALSE(fs::exists(info->loadSavePath));
+    EXPECT_EQ(Record(), info->fileName + "|" + Md5Of(content) + "\n");
+  } else {
+    ASSERT_EQ(loadErrors_.size(), 1u);
+    EXPECT_NE(loadErrors_[0].find(info->fileName), std::string::npos) << loadErrors_[0];
+    EXPECT_EQ(testsupport::ReadFile(info->loadSavePath), testsupport::ReadFile(serverRoot_ / "ETCJmg/n.jmg.lz4"));
+    EXPECT_EQ(Record(), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RMSPackedLoadFinalNameTest,
+    testing::Values(FinalNameCase{"Nothing", [](const fs::path&, const fs::path&) {}, true},
+                    FinalNameCase{"AnOutdatedPicture",
+                                  [](const fs::path& finalPath, const fs::path&) {
+                                    testsupport::WriteFile(finalPath, "an older picture, longer than nothing");
+                                  },
+                                  true},
+                    FinalNameCase{"AHardLinkToAFileElsewhere",
+                                  [](const fs::path& finalPath, const fs::path& elsewhere) {
+                                    fs::create_hard_link(elsewhere, finalPath);
+                                  },
+                                  true},
+                    FinalNameCase{"ALink",
+                                  [](const fs::path& finalPath, const fs::path& elsewhere) {
+                                    fs::create_symlink(elsewhere, finalPath);
+                                  },
+                                  false},
+                    FinalNameCase{"AFolder",
+                                  [](const fs::path& finalPath, const fs::path&) {
+                                    fs::create_directories(finalPath / "inside");
+                                  },
+                                  false}),
+    [](const testing::TestParamInfo<FinalNameCase>& info) { return testsupport::CaseName(info.param.name); });
+
 // A data folder on a tmpfs too small for the file (needs the right to mount).
 class SmallDisk {
  public:
@@ -363,6 +424,23 @@ TEST_F(RMSPackedLoadTest, AFullDiskEndsTheBatchWithDiskFull) {
   EXPECT_EQ(fileFailures_[0], engine::EFileFailure::DiskFull);
   EXPECT_FALSE(fs::exists(info->loadSavePath));
   EXPECT_FALSE(fs::exists(info->depressSavePath));
+}
+
+TEST_F(RMSPackedLoadTest, ADiskThatFillsWhileDecompressingKeepsTheLz4AsItArrived) {
+  fs::path disk = data_ / "disk";
+  fs::create_directories(disk);
+  SmallDisk smallDisk(disk);
+  if (!smallDisk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  // A few hundred bytes on the wire, 200 KiB once decompressed.
+  auto info = Publish("disk/flat.jmg", std::string(200000, 'f'));
+  Download(info);
+
+  ASSERT_TRUE(RunBatch());
+  ASSERT_EQ(loadErrors_.size(), 1u);
+  EXPECT_EQ(fileFailures_[0], engine::EFileFailure::DiskFull);
+  EXPECT_FALSE(fs::exists(info->depressSavePath));
+  EXPECT_EQ(testsupport::ReadFile(info->loadSavePath), testsupport::ReadFile(serverRoot_ / "disk/flat.jmg.lz4"));
+  EXPECT_EQ(Record(), "");
 }
 
 }  // namespace
