@@ -95,12 +95,18 @@ function(qz_bench name source)
   set_target_properties(bench_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
 endfunction()
 
-# qz_fuzz(NAME SOURCE [DEPS ...]): a libFuzzer target, built only with clang.
+# qz_fuzz(NAME SOURCE [DEPS ...]): a libFuzzer target, built with clang; any
+# other compiler builds it with a replay main instead (fuzzseeds_NAME) and
+# registers the test FuzzSeeds.NAME, which runs it over fuzz/corpus/NAME.
 function(qz_fuzz name source)
+  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_executable(fuzzseeds_${name} ${source} ${PROJECT_SOURCE_DIR}/fuzz/SeedReplay.cpp)
+    target_link_libraries(fuzzseeds_${name} PRIVATE ${ARG_DEPS})
+    set_target_properties(fuzzseeds_${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/fuzz)
+    add_test(NAME FuzzSeeds.${name} COMMAND fuzzseeds_${name} ${PROJECT_SOURCE_DIR}/fuzz/corpus/${name})
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   add_executable(fuzz_${name} ${source})
   # Undefined behaviour stops the run, so that the fuzzer counts it as a crash.
   target_compile_options(fuzz_${name} PRIVATE -fsanitize=fuzzer,address,undefined -fno-sanitize=function

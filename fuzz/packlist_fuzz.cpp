@@ -8,10 +8,11 @@
 #include "download/RMSPackedLoadList.h"
 #include "download/RMSPackedLoadRecord.h"
 #include "engine/SafePath.h"
+#include "engine/TextTools.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);
-  for (std::string_view line : qz::RMSPackedLoadList::SplitLines(text)) {
+  for (std::string_view line : engine::TextTools::SplitLines(text)) {
     if (line.empty()) continue;
     for (qz::EPackedListKind kind : {qz::EPackedListKind::Data, qz::EPackedListKind::Image}) {
       try {

@@ -6,11 +6,12 @@
 #include <string_view>
 
 #include "engine/SafePath.h"
+#include "engine/TextTools.h"
 #include "resources/LuaScriptList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view body(reinterpret_cast<const char*>(data), size);
-  for (std::string_view line : qz::LuaScriptList::SplitLines(body)) {
+  for (std::string_view line : engine::TextTools::SplitLines(body)) {
     if (line.find('\n') != std::string_view::npos) std::abort();
     if (qz::LuaScriptList::IsBlank(line)) continue;
     qz::LuaScriptList::Entry entry = qz::LuaScriptList::ParseLine(line);
