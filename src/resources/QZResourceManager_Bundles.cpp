@@ -126,8 +126,8 @@ std::function<void(const BundleInfo&)> RecordInto(const std::string& listFile) {
   };
 }
 
-// Starts one download per changed bundle, one per frame, then polls the web
-// loader until the batch has ended.
+// Starts one download per changed bundle, as many in a frame as its budget
+// allows, then polls the web loader until the batch has ended.
 TaskBody FetchChanged(BundleContainer server, bool isPackage, std::string listFile) {
   const std::shared_ptr<RMSWebLoad> loader = RM::webLoad();
   const std::string extension = isPackage ? RMSGlobal::ZFP_FORMAT : RMSGlobal::RESOURCES_EXTENSION;
@@ -137,9 +137,9 @@ TaskBody FetchChanged(BundleContainer server, bool isPackage, std::string listFi
                                           : RM::GetResourcePath(info.name + extension);
     const auto temporary = engine::Application::persistentDataPath() / (info.name + RMSGlobal::ZFP_FORMAT);
     loader->Download(info, address, temporary, isPackage, RecordInto(listFile));
-    co_yield nullptr;
+    if (!Coroutines::WithinCostTime()) co_yield nullptr;
   }
-  while (!loader->done()) co_yield nullptr;
+  while (!loader->DoneWithinCostTime()) co_yield nullptr;
 }
 
 // The last steps of both updates: the list written again, unused engine
