@@ -12,7 +12,8 @@
 // Counters: client_s is the program's own figure (the "Time =" of its done
 // line, or for pictures the seconds until the game sees the update done);
 // game_s the seconds from the game's call to its seeing the update done
-// (frames included); maxframe_ms the longest frame the game saw meanwhile;
+// (frames included); frames the frames the game counted meanwhile (bundles);
+// maxframe_ms the longest frame the game saw meanwhile;
 // peak_MiB the client's peak resident memory; ratio = client_s / baseline.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -288,6 +289,7 @@ void BM_BundleBatch(benchmark::State& state) {
     Check(state, client.exitStatus == 0 && game.count("seconds") && complete,
           "the client's bundle batch did not complete");
     totals.Add("client_s", game["seconds"]);
+    totals.Add("frames", game["frames"]);
     totals.Add("maxframe_ms", game["maxframe_ms"]);
     totals.Add("peak_MiB", client.peakMiB);
   }

@@ -10,6 +10,7 @@
 #include "download/RMSGlobal.h"
 #include "engine/Debug.h"
 #include "engine/SafeFile.h"
+#include "tasks/Coroutines.h"
 
 namespace qz {
 namespace {
@@ -63,10 +64,12 @@ TaskBody RequestState::Install(std::shared_ptr<BatchFile> self, BatchLoader& cor
   if (isPackage_) {
     co_yield CompressManager::DataReadAndDecompress(std::move(packed));
   } else {
-    // One slice of output per frame, into a file confined below the data folder.
+    // Slices of output while the frame's budget lasts, into a file confined
+    // below the data folder.
     VerifiedInstall install(packed, BatchLoader::DataFolder(), bundleInfo_.name + RMSGlobal::RESOURCES_EXTENSION, {},
                             core.outputBuffer(), {.hashOutput = false});
-    while (install.Step()) co_yield nullptr;
+    while (install.Step())
+      if (!Coroutines::WithinCostTime()) co_yield nullptr;
     if (!install.result().ok()) throw std::runtime_error(install.result().message);
   }
   engine::Debug::Log("Decompress Done : " + engine::Debug::Escape(bundleInfo_.name));
@@ -96,6 +99,14 @@ void RMSWebLoad::Download(const BundleInfo& bundleInfo, const std::string& loadP
   engine::Debug::Log("Download Start : " + engine::Debug::Escape(bundleInfo.name));
   core_.Download(std::make_shared<RequestState>(bundleInfo, loadPath, savePath, isPackage, std::move(callback)),
                  loadPath, bundleInfo.size32(), bundleInfo.size);
+}
+
+bool RMSWebLoad::DoneWithinCostTime() {
+  for (;;) {
+    if (core_.Poll()) return true;
+    // Nothing to wait for while a decompression waits for its next frame.
+    if (!Coroutines::WithinCostTime() || !core_.WaitForWork(Coroutines::CostDeadline())) return false;
+  }
 }
 
 }  // namespace qz

@@ -16,8 +16,10 @@ namespace qz {
 // server, streams each body to its temporary file, then decompresses the
 // files one at a time as scheduler tasks, in the order their transfers
 // ended, calling the caller back for each. The resource manager holds one,
-// starts the downloads of a batch and polls done() once per frame until it
-// ends.
+// starts the downloads of a batch and polls it every frame until it ends;
+// within a frame's budget it polls again as soon as there is work, so a
+// decompression that fits in the budget ends in the frame it started in and
+// the next one may follow at once.
 //
 // At most maxConcurrentTransfers() transfers run at once; the others wait in
 // the order they were started. Transfers complete on the transport's worker
@@ -53,6 +55,9 @@ class RMSWebLoad {
   // The per-frame poll (main thread): starts the next decompression; true
   // once the batch has ended, successfully or not.
   bool done() { return core_.Poll(); }
+  // The poll repeated while the scheduler's frame budget lasts, waiting in
+  // between for a transfer to end; true once the batch has ended.
+  bool DoneWithinCostTime();
   // True when the batch announced something and no transfer is in progress.
   bool downloadDone() const { return core_.totalDownloadSize() > 0 && !core_.transfersPending(); }
   // Abandons the batch: transfers cancelled, queues emptied, counters zeroed

@@ -1,5 +1,6 @@
 // The package and asset-bundle list updates: size checks started by Lua and
 // the two update tasks of the bulk load.
+#include <map>
 #include <optional>
 #include <string>
 
@@ -41,20 +42,32 @@ struct ServerList {
   std::optional<BundleContainer> list;
 };
 
-// GETs a server list and parses it; a failure is logged and gives no list.
-TaskBody FetchServerList(std::string address, std::shared_ptr<ServerList> into) {
+// The GET of a server list, not yet sent.
+std::shared_ptr<engine::WebRequest> ListRequest(const std::string& address) {
   auto request = DownloadLimits::GetListing(address);
   engine::Debug::Log("Load " + address);
-  co_yield request->SendWebRequest();
-  if (request->result() != engine::WebRequest::Result::Success) {
-    engine::Debug::LogError(address + " : " + request->error());
-    co_return;
+  return request;
+}
+
+// The list an ended request brought; a failure is logged and gives none.
+std::optional<BundleContainer> ParseServerList(const std::string& address, engine::WebRequest& request) {
+  if (request.result() != engine::WebRequest::Result::Success) {
+    engine::Debug::LogError(address + " : " + request.error());
+    return std::nullopt;
   }
   try {
-    into->list = BundleContainer::FromJsonText(request->text(), address);
+    return BundleContainer::FromJsonText(request.text(), address);
   } catch (const std::exception& failure) {
     engine::Debug::LogError(address + " : " + failure.what());
+    return std::nullopt;
   }
+}
+
+// GETs a server list and parses it; a failure is logged and gives no list.
+TaskBody FetchServerList(std::string address, std::shared_ptr<ServerList> into) {
+  auto request = ListRequest(address);
+  co_yield request->SendWebRequest();
+  into->list = ParseServerList(address, *request);
 }
 
 // The base package list for a device without a versioned local list, the
@@ -126,33 +139,53 @@ std::function<void(const BundleInfo&)> RecordInto(const std::string& listFile) {
   };
 }
 
-// Starts one download per changed bundle, one per frame, then polls the web
-// loader until the batch has ended.
-TaskBody FetchChanged(BundleContainer server, bool isPackage, std::string listFile) {
-  const std::shared_ptr<RMSWebLoad> loader = RM::webLoad();
-  const std::string extension = isPackage ? RMSGlobal::ZFP_FORMAT : RMSGlobal::RESOURCES_EXTENSION;
-  for (const auto& [name, info] : server.bundles) {
-    if (!IsChanged(RM::instance()->bundleContainer, info) || !IsSafeBundleName(name, info)) continue;
-    const std::string address = isPackage ? RM::GetBasePackagePath(info.name + extension)
-                                          : RM::GetResourcePath(info.name + extension);
-    const auto temporary = engine::Application::persistentDataPath() / (info.name + RMSGlobal::ZFP_FORMAT);
-    loader->Download(info, address, temporary, isPackage, RecordInto(listFile));
-    co_yield nullptr;
-  }
-  while (!loader->done()) co_yield nullptr;
-}
+// The downloads of the changed bundles of a server list, started as many in
+// a frame as its budget allows. Its members stay where they are: it is a
+// task's local.
+class ChangedDownloads {
+ public:
+  ChangedDownloads(BundleContainer server, bool isPackage, std::string listFile)
+      : server_(std::move(server)), isPackage_(isPackage), listFile_(std::move(listFile)) {}
+  ChangedDownloads(const ChangedDownloads&) = delete;
+  ChangedDownloads& operator=(const ChangedDownloads&) = delete;
 
-// The last steps of both updates: the list written again, unused engine
-// assets unloaded, a full collection.
-TaskBody FinishUpdate(std::string listFile) {
+  // Starts at least one download, then more while the budget lasts; true
+  // once every changed bundle's has started.
+  bool StartWithinCostTime() {
+    bool startedOne = false;
+    while (next_ != server_.bundles.end()) {
+      if (startedOne && !Coroutines::WithinCostTime()) return false;
+      const auto& [name, info] = *next_++;
+      if (!IsChanged(RM::instance()->bundleContainer, info) || !IsSafeBundleName(name, info)) continue;
+      Start(info);
+      startedOne = true;
+    }
+    return true;
+  }
+
+ private:
+  void Start(const BundleInfo& info) const {
+    const std::string extension = isPackage_ ? RMSGlobal::ZFP_FORMAT : RMSGlobal::RESOURCES_EXTENSION;
+    const std::string address = isPackage_ ? RM::GetBasePackagePath(info.name + extension)
+                                           : RM::GetResourcePath(info.name + extension);
+    const auto temporary = engine::Application::persistentDataPath() / (info.name + RMSGlobal::ZFP_FORMAT);
+    RM::webLoad()->Download(info, address, temporary, isPackage_, RecordInto(listFile_));
+  }
+
+  const BundleContainer server_;
+  const bool isPackage_;
+  const std::string listFile_;
+  std::map<std::string, BundleInfo>::const_iterator next_ = server_.bundles.begin();
+};
+
+// The list written again at the end of an update.
+void WriteFinalList(const std::string& listFile) {
   try {
     RM::WriteText(listFile, RM::instance()->bundleContainer.ToJsonText());
   } catch (const std::exception& failure) {
     engine::Debug::LogError(failure.what());
     RM::set_state(RM::GetErrorState(engine::FileError::Classify(failure)));
   }
-  co_yield engine::Resources::UnloadUnusedAssets();
-  RM::CollectGarbage();
 }
 
 }  // namespace
@@ -171,34 +204,50 @@ TaskBody QZResourceManager::DownloadAllPackage() {
   engine::Debug::Log("Download All Package");
   if (UpdatesBlocked()) co_return;
   auto local = ReadLocalList(kBasePackageList);
-  auto server = std::make_shared<ServerList>();
-  co_yield FetchServerList(ChoosePackageList(local), server);
-  if (!server->list || server->list->bundles.empty()) {
+  // The steps run in this body rather than nested ones, each of which would
+  // cost a frame to enter and one to leave: the list's request, the batch
+  // and its end go on in the same frame while the budget lasts.
+  const std::string address = ChoosePackageList(local);
+  auto request = ListRequest(address);
+  if (!Coroutines::EndsWithinCostTime(*request->SendWebRequest())) co_yield request;
+  std::optional<BundleContainer> server = ParseServerList(address, *request);
+  if (!server || server->bundles.empty()) {
     engine::Debug::LogError("Load Package List Fail !!");
     set_state(EState::LoadCheckError);
     co_return;
   }
   instance()->bundleContainer = local.value_or(BundleContainer());
-  co_yield FetchChanged(std::move(*server->list), true, kBasePackageList);
-  co_yield FinishUpdate(kBasePackageList);
+  ChangedDownloads changed(std::move(*server), true, kBasePackageList);
+  while (!changed.StartWithinCostTime()) co_yield nullptr;
+  while (!webLoad()->DoneWithinCostTime()) co_yield nullptr;
+  WriteFinalList(kBasePackageList);
+  co_yield engine::Resources::UnloadUnusedAssets();
+  CollectGarbage();
 }
 
 TaskBody QZResourceManager::DownloadAllAsset() {
   engine::Debug::Log("DownloadAllAsset");
   if (UpdatesBlocked()) co_return;
   auto local = ReadLocalList(kResourceList);
-  auto server = std::make_shared<ServerList>();
-  co_yield FetchServerList(GetResourcePath(kResourceList), server);
-  if (!server->list || server->list->bundles.empty()) {
+  // In this body for the reason DownloadAllPackage gives.
+  const std::string address = GetResourcePath(kResourceList);
+  auto request = ListRequest(address);
+  if (!Coroutines::EndsWithinCostTime(*request->SendWebRequest())) co_yield request;
+  std::optional<BundleContainer> server = ParseServerList(address, *request);
+  if (!server || server->bundles.empty()) {
     engine::Debug::LogError("Load Resources List Empty !!");
     set_state(EState::LoadCheckError);
     co_return;
   }
   instance()->bundleContainer = local.value_or(BundleContainer());
-  const std::string serverVersion = server->list->version;
-  co_yield FetchChanged(std::move(*server->list), false, kResourceList);
+  const std::string serverVersion = server->version;
+  ChangedDownloads changed(std::move(*server), false, kResourceList);
+  while (!changed.StartWithinCostTime()) co_yield nullptr;
+  while (!webLoad()->DoneWithinCostTime()) co_yield nullptr;
   instance()->bundleContainer.version = serverVersion;
-  co_yield FinishUpdate(kResourceList);
+  WriteFinalList(kResourceList);
+  co_yield engine::Resources::UnloadUnusedAssets();
+  CollectGarbage();
 }
 
 int QZResourceManager::downloadedSize() { return webLoad()->downloadedSize(); }

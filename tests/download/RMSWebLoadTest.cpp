@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "engine/FrameLoop.h"
 #include "support/LoopbackServer.h"
 #include "support/TestSupport.h"
+#include "tasks/Coroutines.h"
 
 namespace {
 
@@ -140,6 +142,8 @@ TEST_F(RMSWebLoadTest, ALoaderEndingMidDecompressionLeavesNothingBehind) {
   std::uint32_t state = 777;
   for (char& byte : content) byte = static_cast<char>((state = state * 1664525u + 1013904223u) >> 24);
   auto big = Publish("big", content);
+  // A spent budget: one slice per frame, so the decompression stays under way.
+  qz::Coroutines::SetCostTimeLimit(30, 1e-9);
   auto loader = std::make_unique<RMSWebLoad>();
   loader->Download(big, server_.Url("/big.unity3d"), data_ / "big.zfp", false, nullptr);
   // The poll that finds the arrived file starts its task: one slice per frame.
@@ -268,6 +272,8 @@ TEST_F(RMSWebLoadTest, AnErrorDuringADecompressionEndsTheBatchOnce) {
   server_.Hold("/broken.unity3d");
   Download(good);
   Download(broken);
+  // A spent budget: one slice per frame, so the decompression stays under way.
+  qz::Coroutines::SetCostTimeLimit(30, 1e-9);
   ASSERT_TRUE(loop_.StepUntil([this] { return loader_.totalDecompressCount() == 1; }, 20));
   EXPECT_FALSE(loader_.done()) << "this poll starts decompressing good";
   server_.Release("/broken.unity3d");
@@ -322,6 +328,68 @@ INSTANTIATE_TEST_SUITE_P(
               [](testsupport::LoopbackServer& s, const std::string& p) { s.TruncateBody(p, Content(1000, 'q'), 50000); },
               ""}),
     [](const testing::TestParamInfo<Fault>& info) { return std::string(info.param.name); });
+
+// Bundles whose transfers have all ended, polled once a frame with a budget
+// that outlasts the work or with none left: the budget lets one call install
+// them all, one after the other; without it each waits for its frame.
+struct BudgetCase {
+  const char* name;
+  double maxCost;  // seconds of the frame's budget
+  bool endsInOneCall;
+};
+
+class RMSWebLoadBudgetTest : public RMSWebLoadTest, public testing::WithParamInterface<BudgetCase> {};
+
+TEST_P(RMSWebLoadBudgetTest, ArrivedBundlesAreInstalledOneAfterTheOtherWithinTheBudget) {
+  constexpr int kBundles = 12;
+  for (int i = 0; i < kBundles; ++i) Download(Publish("b" + std::to_string(i), Content(4000, static_cast<char>('a' + i))));
+  ASSERT_TRUE(loop_.StepUntil([this] { return loader_.downloadDone(); }, 20));
+  qz::Coroutines::SetCostTimeLimit(30, GetParam().maxCost);
+  loop_.Step();  // the budget counts from the scheduler's update of a frame
+
+  EXPECT_EQ(loader_.DoneWithinCostTime(), GetParam().endsInOneCall);
+  ASSERT_TRUE(loop_.StepUntil([this] { return loader_.DoneWithinCostTime(); }, 20));
+  EXPECT_TRUE(loadErrors_.empty());
+  ASSERT_EQ(finished_.size(), static_cast<std::size_t>(kBundles));
+  std::vector<int> oneAtATime(kBundles);
+  for (int i = 0; i < kBundles; ++i) oneAtATime[i] = i;
+  EXPECT_EQ(decompressedAtCallback_, oneAtATime) << "each decompression ends before the next starts";
+  for (int i = 0; i < kBundles; ++i)
+    EXPECT_EQ(testsupport::ReadFile(data_ / ("b" + std::to_string(i) + ".unity3d")),
+              Content(4000, static_cast<char>('a' + i)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Budgets, RMSWebLoadBudgetTest,
+                         testing::Values(BudgetCase{"Ample", 10.0, true}, BudgetCase{"Spent", 1e-9, false}),
+                         [](const testing::TestParamInfo<BudgetCase>& info) { return std::string(info.param.name); });
+
+// A corrupt bundle among many ends the batch once as a decompression
+// failure, though the budget would have gone on with the others; nothing of
+// the files left undecompressed stays behind.
+TEST_F(RMSWebLoadTest, ADecompressionFailureAmongManyEndsTheBatchWithinTheBudget) {
+  constexpr int kBundles = 10;
+  for (int i = 0; i < kBundles; ++i) {
+    const std::string name = "b" + std::to_string(i);
+    if (i == kBundles / 2) {
+      testsupport::WriteFile(serverRoot_ / (name + ".unity3d"), "definitely not an LZ4 stream");
+      Download(BundleInfo(name, "", 1, 28, false, {}, {}));
+    } else {
+      Download(Publish(name, Content(3000, static_cast<char>('a' + i))));
+    }
+  }
+  qz::Coroutines::SetCostTimeLimit(30, 10.0);
+  testsupport::LogCapture log;
+  ASSERT_TRUE(loop_.StepUntil([this] { return loader_.DoneWithinCostTime(); }, 20));
+  EXPECT_EQ(depressErrors_, 1);
+  EXPECT_TRUE(loadErrors_.empty());
+  EXPECT_TRUE(log.Contains(engine::LogType::Error, "Web load batch ended"));
+  EXPECT_LT(finished_.size(), static_cast<std::size_t>(kBundles));
+  EXPECT_EQ(std::count(finished_.begin(), finished_.end(), "b5"), 0);
+  for (const auto& entry : fs::directory_iterator(data_.path()))
+    EXPECT_EQ(entry.path().string().find(".zfp"), std::string::npos) << entry.path() << " stayed behind";
+  EXPECT_TRUE(loader_.DoneWithinCostTime()) << "the ended batch is empty";
+  EXPECT_EQ(depressErrors_, 1);
+}
 
 TEST_F(RMSWebLoadTest, AFullDiskEndsTheBatchWithDiskFull) {
   // A data folder on a tmpfs too small for the body (needs the right to mount).

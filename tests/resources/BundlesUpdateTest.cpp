@@ -167,4 +167,61 @@ TEST_F(BundlesUpdateTest, BundleNamesThatWouldLeaveTheDataFolderAreRefused) {
   EXPECT_TRUE(fs::exists(data_ / "good.unity3d"));
 }
 
+// Within the frame's budget the transfers start together and the finished
+// ones are decompressed back to back, so a batch of many small bundles takes
+// far fewer frames than it has bundles; each bundle's lines keep their order.
+TEST_F(BundlesUpdateTest, ManySmallBundlesTakeFarFewerFramesThanBundlesInTheirLogOrder) {
+  constexpr int kBundles = 40;
+  std::vector<qz::BundleInfo> bundles;
+  for (int i = 0; i < kBundles; ++i) bundles.push_back(PublishBundle("b" + std::to_string(i), {"asset"}));
+  ServerList("Android/Resources/ResourceList.dat", "9", bundles);
+  testsupport::LogCapture log;
+  auto task = qz::Coroutines::Start(manager().DownloadAllAsset());
+  int frames = 0;
+  ASSERT_TRUE(loop_.StepUntil([&] { return task->ended() || (++frames, false); }, 60));
+  EXPECT_LT(frames, kBundles / 2);
+  EXPECT_EQ(RM::state(), RM::EState::Normal);
+  EXPECT_EQ(ReadLocal("ResourceList.dat").bundles.size(), static_cast<std::size_t>(kBundles));
+
+  const auto messages = log.Messages();
+  auto linesOf = [&](const std::string& text) {
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < messages.size(); ++i)
+      if (messages[i].second == text) at.push_back(i);
+    return at;
+  };
+  for (const auto& bundle : bundles) {
+    SCOPED_TRACE(bundle.name);
+    auto started = linesOf("Download Start : " + bundle.name);
+    auto fetched = linesOf("Download Done : " + bundle.name);
+    auto installed = linesOf("Decompress Done : " + bundle.name);
+    ASSERT_EQ(started.size(), 1u);
+    ASSERT_EQ(fetched.size(), 1u);
+    ASSERT_EQ(installed.size(), 1u);
+    EXPECT_LT(started[0], fetched[0]);
+    EXPECT_LT(fetched[0], installed[0]);
+  }
+}
+
+// A corrupt bundle in the middle of a batch ends it as a decompression
+// failure; what was installed before it stays recorded, and no temporary
+// file of the others is left behind.
+TEST_F(BundlesUpdateTest, ADecompressionFailureMidBatchEndsItWithTheDecompressionError) {
+  constexpr int kBundles = 16;
+  std::vector<qz::BundleInfo> bundles;
+  for (int i = 0; i < kBundles; ++i) bundles.push_back(PublishBundle("b" + std::to_string(i), {"asset"}));
+  const auto badPath = server_.path() / "vud/1.0/Android/Resources/b8.unity3d";
+  testsupport::WriteFile(badPath, std::string(fs::file_size(badPath), 'x'));
+  ServerList("Android/Resources/ResourceList.dat", "4", bundles);
+
+  ASSERT_TRUE(RunTask(manager().DownloadAllAsset()));
+  EXPECT_EQ(RM::state(), RM::EState::DepressError);
+  const auto recorded = ReadLocal("ResourceList.dat");
+  EXPECT_EQ(recorded.Find("b8"), nullptr);
+  EXPECT_LT(recorded.bundles.size(), static_cast<std::size_t>(kBundles));
+  for (const auto& [name, info] : recorded.bundles) EXPECT_TRUE(fs::exists(data_ / (name + ".unity3d"))) << name;
+  for (const auto& entry : fs::directory_iterator(data_.path()))
+    EXPECT_EQ(entry.path().filename().string().find(".zfp"), std::string::npos) << entry.path() << " stayed behind";
+}
+
 }  // namespace
