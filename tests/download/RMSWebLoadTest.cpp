@@ -385,8 +385,18 @@ TEST_F(RMSWebLoadTest, ADecompressionFailureAmongManyEndsTheBatchWithinTheBudget
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "Web load batch ended"));
   EXPECT_LT(finished_.size(), static_cast<std::size_t>(kBundles));
   EXPECT_EQ(std::count(finished_.begin(), finished_.end(), "b5"), 0);
-  for (const auto& entry : fs::directory_iterator(data_.path()))
-    EXPECT_EQ(entry.path().string().find(".zfp"), std::string::npos) << entry.path() << " stayed behind";
+  // Transfers still running when the batch ended are cancelled; each drops
+  // what it wrote once the transport's thread sees the cancel.
+  auto leftOver = [this] {
+    std::vector<fs::path> left;
+    for (const auto& entry : fs::directory_iterator(data_.path()))
+      if (entry.path().string().find(".zfp") != std::string::npos) left.push_back(entry.path());
+    return left;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!leftOver().empty() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  for (const auto& path : leftOver()) ADD_FAILURE() << path << " stayed behind";
   EXPECT_TRUE(loader_.DoneWithinCostTime()) << "the ended batch is empty";
   EXPECT_EQ(depressErrors_, 1);
 }

@@ -175,6 +175,9 @@ TEST_F(BundlesUpdateTest, ManySmallBundlesTakeFarFewerFramesThanBundlesInTheirLo
   std::vector<qz::BundleInfo> bundles;
   for (int i = 0; i < kBundles; ++i) bundles.push_back(PublishBundle("b" + std::to_string(i), {"asset"}));
   ServerList("Android/Resources/ResourceList.dat", "9", bundles);
+  // A budget no loaded machine spends, so that the count of frames depends
+  // on the task's structure, not on how fast this machine is today.
+  qz::Coroutines::SetCostTimeLimit(30, 5.0);
   testsupport::LogCapture log;
   auto task = qz::Coroutines::Start(manager().DownloadAllAsset());
   int frames = 0;
