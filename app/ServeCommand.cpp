@@ -4,14 +4,13 @@
 #include <atomic>
 #include <charconv>
 #include <chrono>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <thread>
 
 #include "StaticFileServer.h"
 #include "engine/CertificateAuthority.h"
 #include "engine/CommandLine.h"
+#include "engine/WholeFile.h"
 
 namespace qz {
 namespace {
@@ -47,12 +46,14 @@ int ParseDelay(const std::string& text) {
   return delay;
 }
 
+// A certificate or key file is a few KiB; anything past this is not one.
+constexpr std::uint64_t kMaxPemBytes = 1 << 20;
+
 std::string ReadPemFile(const std::string& path, const std::string& what) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + what + " " + path);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::error_code error;
+  auto text = engine::WholeFile::TryReadText(path, kMaxPemBytes, error);
+  if (!text) throw std::runtime_error("cannot read " + what + " " + path + ": " + error.message());
+  return std::move(*text);
 }
 
 int ParsePort(const std::string& text) {
