@@ -146,7 +146,8 @@ TaskBody DoLoadAsset(std::string assetName, std::string lockName, bool dependenc
 
   auto entry = RM::instance()->assetRequests.Find(assetName);
   if (!bundleEntry->assetBundle) {
-    // The bundle could not be obtained: the handlers are dropped uncalled.
+    // The bundle could not be obtained: the handlers are dropped uncalled
+    // (those that asked are called with no asset).
     if (entry) entry->state = ELoadState::Loaded;
     co_return;
   }

@@ -81,13 +81,22 @@ TEST_F(QZAtlasManagerTest, InitializeLoadsTheAtlasAssetThroughTheRequestQueue) {
   EXPECT_EQ(AM::Get("Common", "no")->rect().x, 4);
 }
 
-TEST_F(QZAtlasManagerTest, AMissingAtlasAssetStillEndsTheLoadWithAnEmptyTable) {
+// "Atlas" among the built-in resources, or nothing for none.
+struct FailedLoadCase {
+  const char* what;
+  const char* asset;
+};
+
+class QZAtlasManagerFailedLoad : public QZAtlasManagerTest, public ::testing::WithParamInterface<FailedLoadCase> {};
+
+TEST_P(QZAtlasManagerFailedLoad, StillEndsTheLoadWithAnEmptyTable) {
   auto earlier = std::make_shared<AM>();
   earlier->Add("Common", NamedSprite(texture_, "icon", 0));
   AM::LoadAtlasCallback("Atlas", earlier, {});
+  if (GetParam().asset) testsupport::WriteFile(builtin_.path() / "FirstPack" / "R_Atlas.asset", GetParam().asset);
   engine::Resources::Clear();  // nothing kept from another test's built-in folder
   testsupport::LogCapture log;
-  AM::Initialize();  // no "Atlas" in any bundle nor among the built-in resources
+  AM::Initialize();
   EXPECT_FALSE(AM::initialized);
   ASSERT_TRUE(loop_.StepUntil([] { return AM::initialized; }));
   EXPECT_FALSE(AM::instance);
@@ -95,6 +104,13 @@ TEST_F(QZAtlasManagerTest, AMissingAtlasAssetStillEndsTheLoadWithAnEmptyTable) {
   EXPECT_FALSE(AM::Get("Common", "icon"));
   EXPECT_TRUE(log.Contains(engine::LogType::Error, "Load \"Atlas\" Fail !! Asset Not Found In Bundle."));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, QZAtlasManagerFailedLoad,
+    ::testing::Values(FailedLoadCase{"in no bundle nor built in", nullptr},
+                      FailedLoadCase{"its texture missing", R"({"type": "QZAtlasManager", "atlasNames": ["Common"],
+                        "sprites": [{"name": "icon", "texture": "Nowhere", "rect": [0, 0, 2, 2]}]})"}),
+    [](const auto& info) { return testsupport::CaseName(info.param.what); });
 
 TEST_F(QZAtlasManagerTest, AnAssetWhoseSpritesLeaveTheirTextureIsRefused) {
   engine::AssetResolver resolve = [this](std::string_view) { return texture_; };
