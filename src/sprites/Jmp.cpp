@@ -38,17 +38,6 @@ void CheckInside(std::span<const std::uint8_t> record, const std::string& what, 
 int ClampSize(int value) { return value > kSizeLimit ? 0 : value; }
 int ClampDataSize(int value) { return value > kSizeLimit || value <= 0 ? 0 : value; }
 
-// A stored width that is a frame count of its animation: span of an action.
-int ActionSpan(int action) {
-  switch (action) {
-    case 0: case 8: case 18: case 50: return 8;
-    case 3: return 5;
-    case 16: case 26: case 28: case 30: case 32: case 34: case 36: case 38: case 40: case 42: case 44: return 2;
-    case 46: return 4;
-    default: return 0;
-  }
-}
-
 using Palette = std::array<std::array<std::uint8_t, 3>, 256>;
 
 Palette PaletteOf(const ColorTable& table) {
@@ -130,6 +119,16 @@ void Jmp::ReadFrame(std::span<const std::uint8_t> record, std::size_t at, Bmp& f
 void Jmp::GrowTo(int width, int height) {
   width_ = std::max(width_, width);
   height_ = std::max(height_, height);
+}
+
+int Jmp::ActionSpan(int action) {
+  switch (action) {
+    case 0: case 8: case 18: case 50: return 8;
+    case 3: return 5;
+    case 16: case 26: case 28: case 30: case 32: case 34: case 36: case 38: case 40: case 42: case 44: return 2;
+    case 46: return 4;
+    default: return 0;
+  }
 }
 
 bool Jmp::ShouldLoadAnimation(int animationId, const std::vector<int>& actions, std::span<const std::uint8_t> jxtData) {

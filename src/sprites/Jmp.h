@@ -41,6 +41,11 @@ class Jmp {
   // The largest picture side that can be drawn (the largest texture).
   static constexpr int MAX_DRAW_SIZE = 16384;
 
+  // The animations an action (an animation id) stands for: action up to
+  // action + span - 1, one per direction; 0 for an action that stands only
+  // for itself.
+  static int ActionSpan(int action);
+
   Jmp() = default;
   // Parses a record; actions (animation ids) choose what is read, none reads
   // everything. Throws JmpFormatError for a record too short for its fields.

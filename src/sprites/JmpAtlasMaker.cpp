@@ -8,20 +8,6 @@
 
 namespace qz {
 
-namespace {
-
-int ActionSpan(int action) {
-  switch (action) {
-    case 0: case 8: case 18: case 50: return 8;
-    case 3: return 5;
-    case 16: case 26: case 28: case 30: case 32: case 34: case 36: case 38: case 40: case 42: case 44: return 2;
-    case 46: return 4;
-    default: return 1;
-  }
-}
-
-}  // namespace
-
 JmpAtlasMaker::AtlasRequest::AtlasRequest(std::shared_ptr<const Jmp> jmp, ColorTable colorTable, AtlasCallback callback,
                                           std::optional<std::vector<int>> actions)
     : jmp(std::move(jmp)), colorTable(std::move(colorTable)), actions(std::move(actions)), callback(std::move(callback)) {}
@@ -90,8 +76,9 @@ void JmpAtlasMaker::GenerateAtlas(std::shared_ptr<const Jmp> jmp, const std::opt
 }
 
 bool JmpAtlasMaker::CheckShowAction(int animationId, const std::vector<int>& actions) {
-  return std::any_of(actions.begin(), actions.end(),
-                     [&](int action) { return action <= animationId && animationId < action + ActionSpan(action); });
+  return std::any_of(actions.begin(), actions.end(), [&](int action) {
+    return action <= animationId && animationId < action + std::max(1, Jmp::ActionSpan(action));
+  });
 }
 
 int JmpAtlasMaker::MaxRunningWorkers() { return static_cast<int>(std::max(1u, std::thread::hardware_concurrency())); }
