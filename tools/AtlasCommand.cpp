@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "ActionCommand.h"
 #include "ToolFiles.h"
 #include "compression/ByteSink.h"
 #include "engine/CommandLine.h"
@@ -61,15 +62,8 @@ int Pack(const engine::ArgParser& args) {
 }
 
 int Run(const std::vector<std::string>& rawArgs) {
-  if (rawArgs.empty()) throw engine::UsageError(kUsage);
-  if (std::find(rawArgs.begin(), rawArgs.end(), "--help") != rawArgs.end() || rawArgs.front() == "-h") {
-    std::cout << kUsage << "\n";
-    return 0;
-  }
-  const std::string action = rawArgs.front();
-  const std::vector<std::string> rest(rawArgs.begin() + 1, rawArgs.end());
-  if (action == "pack") return Pack(engine::ArgParser(rest, {"name"}, {}));
-  throw engine::UsageError("unknown atlas action '" + action + "'\n" + kUsage);
+  return qzpack::RunAction("atlas", kUsage, rawArgs,
+                           {{"pack", [](const auto& rest) { return Pack(engine::ArgParser(rest, {"name"}, {})); }}});
 }
 
 engine::CommandTable::Registration reg("qzpack", {"atlas", "pack sprite pictures into atlas textures", Run});

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ActionCommand.h"
 #include "HelperProgram.h"
 #include "ToolFiles.h"
 #include "compression/ByteSink.h"
@@ -101,18 +102,12 @@ int List(const engine::ArgParser& args) {
 }
 
 int Run(const std::vector<std::string>& rawArgs) {
-  if (rawArgs.empty()) throw engine::UsageError(kUsage);
-  if (std::find(rawArgs.begin(), rawArgs.end(), "--help") != rawArgs.end() || rawArgs.front() == "-h") {
-    std::cout << kUsage << "\n";
-    return 0;
-  }
-  const std::string action = rawArgs.front();
-  const std::vector<std::string> rest(rawArgs.begin() + 1, rawArgs.end());
-  if (action == "create") return Create(engine::ArgParser(rest, {"format"}, {}));
-  if (action == "list") return List(engine::ArgParser(rest, {}, {"json"}));
-  // Decoding through the renderer needs GL, which qzpack does not link.
-  if (action == "extract") qzpack::RunInHelper("qzpack-render", "picpack", rawArgs);
-  throw engine::UsageError("unknown picpack action '" + action + "'\n" + kUsage);
+  return qzpack::RunAction(
+      "picpack", kUsage, rawArgs,
+      {{"create", [](const auto& rest) { return Create(engine::ArgParser(rest, {"format"}, {})); }},
+       {"list", [](const auto& rest) { return List(engine::ArgParser(rest, {}, {"json"})); }},
+       // Decoding through the renderer needs GL, which qzpack does not link.
+       {"extract", [&](const auto&) -> int { qzpack::RunInHelper("qzpack-render", "picpack", rawArgs); }}});
 }
 
 engine::CommandTable::Registration reg("qzpack", {"picpack", "create, list or extract a picture pack (.jmg, .pmg)", Run});

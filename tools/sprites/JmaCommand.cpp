@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "ActionCommand.h"
 #include "compression/ByteSink.h"
 #include "engine/CommandLine.h"
 #include "engine/FileError.h"
@@ -528,21 +529,16 @@ int Render(const engine::ArgParser& args) {
 }
 
 int Run(const std::vector<std::string>& rawArgs) {
-  if (rawArgs.empty()) throw engine::UsageError(kUsage);
-  if (std::find(rawArgs.begin(), rawArgs.end(), "--help") != rawArgs.end() || rawArgs.front() == "-h") {
-    std::cout << kUsage << "\n";
-    return 0;
-  }
-  const std::string action = rawArgs.front();
-  const std::vector<std::string> rest(rawArgs.begin() + 1, rawArgs.end());
-  if (action == "list") return List(engine::ArgParser(rest, {}, {"json"}));
-  if (action == "create") return Create(engine::ArgParser(rest, {"package"}, {"index-only"}));
-  if (action == "render")
-    return Render(engine::ArgParser(rest,
-                                    {"body", "hair", "helm", "wrist", "boots", "clothes", "equip", "weapon", "cape",
-                                     "tints", "animation", "frame"},
-                                    {"sheet", "atlas"}));
-  throw engine::UsageError("unknown jma action '" + action + "'\n" + kUsage);
+  return qzpack::RunAction(
+      "jma", kUsage, rawArgs,
+      {{"list", [](const auto& rest) { return List(engine::ArgParser(rest, {}, {"json"})); }},
+       {"create", [](const auto& rest) { return Create(engine::ArgParser(rest, {"package"}, {"index-only"})); }},
+       {"render", [](const auto& rest) {
+          return Render(engine::ArgParser(rest,
+                                          {"body", "hair", "helm", "wrist", "boots", "clothes", "equip", "weapon",
+                                           "cape", "tints", "animation", "frame"},
+                                          {"sheet", "atlas"}));
+        }}});
 }
 
 engine::CommandTable::Registration reg("qzpack", {"jma", "list, create or render JMA character packs", Run});
